@@ -1,0 +1,81 @@
+#include "print/card_printer.h"
+
+#include "cards/checked.h"
+#include "print/card_number_text.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace print {
+
+namespace {
+
+constexpr std::int32_t column1X = 40;
+constexpr std::int32_t columnStep = 17;
+constexpr std::int32_t row1Y = 18;
+constexpr std::int32_t rowStep = 16;
+constexpr std::int32_t slotStep = 73;
+
+// Every card sets the font up again, so no card depends on what the previous one left.
+void applyCardSetup(PrintSurface& surface) {
+    surface.setScaleMode(PrintSurface::millimetres);
+    surface.setFontName("Times New Roman");
+    surface.setFontSize(30.0f);
+    surface.setFontTransparent(true);
+    surface.setDrawWidth(1);
+}
+
+std::int32_t nextCardNumber(std::int32_t cardNumber) {
+    const auto next = cards::checkedAdd(cardNumber, 1);
+    if (!next) {
+        throw std::overflow_error("Overflow: nessuna cartella dopo la " +
+                                  std::to_string(cardNumber));
+    }
+    return *next;
+}
+
+} // namespace
+
+Position numberPosition(std::int16_t row, std::int16_t column, std::int16_t slot) {
+    return {(column - 1) * columnStep + column1X,
+            (row - 1) * rowStep + row1Y + (slot - 1) * slotStep};
+}
+
+CardPrinter::CardPrinter(cards::CardState& card, PrintSurface& surface)
+    : card(card)
+    , surface(surface) {}
+
+void CardPrinter::printRange(std::string_view fromText, std::string_view toText) {
+    posizione = 1;
+    const std::int32_t ultima = cardNumberFromText(toText, "a");
+    card.setNumCartella(cardNumberFromText(fromText, "da"));
+    while (card.numCartella() <= ultima) {
+        card.calcola();
+        stampa();
+        ++posizione;
+        if (posizione > slotsPerPage) {
+            surface.newPage();
+            posizione = 1;
+        }
+        card.setNumCartella(nextCardNumber(card.numCartella()));
+    }
+    surface.endDoc();
+}
+
+void CardPrinter::stampa() {
+    applyCardSetup(surface);
+    for (std::int16_t riga = 1; riga <= cards::CardState::rowCount; ++riga) {
+        for (std::int16_t colonna = 1; colonna <= cards::CardState::columnCount; ++colonna) {
+            const std::int16_t number = card.cell(riga, colonna);
+            if (number == 0) {
+                continue;
+            }
+            const Position at = numberPosition(riga, colonna, posizione);
+            surface.setCurrentX(static_cast<float>(at.x));
+            surface.setCurrentY(static_cast<float>(at.y));
+            surface.printNumber(number);
+        }
+    }
+}
+
+} // namespace print

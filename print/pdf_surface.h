@@ -1,0 +1,67 @@
+#pragma once
+
+#include "print/document_sink.h"
+#include "print/print_surface.h"
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPainter>
+#include <QSizeF>
+
+#include <memory>
+#include <unordered_map>
+
+class QPdfWriter;
+
+namespace print {
+
+// A print surface that renders A4 portrait pages into a PDF, with positions measured from the
+// paper's top left corner, and hands each finished document to a sink.
+//
+// A document begins with the first number printed. A new page is only started when something
+// is printed on it, so no document ends on a blank page, and ending a document in which nothing
+// was printed delivers nothing. Each number is shaped once per document and font, then drawn
+// from that shape.
+class PdfSurface final : public PrintSurface {
+public:
+    explicit PdfSurface(std::unique_ptr<DocumentSink> sink);
+    ~PdfSurface() override;
+
+    void setScaleMode(std::int16_t unit) override;
+    void setFontName(const std::string& face) override;
+    void setFontSize(float points) override;
+    void setFontTransparent(bool transparent) override;
+    void setDrawWidth(std::int16_t points) override;
+    void setCurrentX(float x) override;
+    void setCurrentY(float y) override;
+    void printNumber(std::int16_t number) override;
+    void newPage() override;
+    void endDoc() override;
+
+private:
+    struct ShapedNumber {
+        QList<QGlyphRun> glyphs;
+        QSizeF size; // of the text line, in device units
+    };
+
+    void beginDocumentIfNone();
+    void closeDocument();
+    const ShapedNumber& shaped(std::int16_t number);
+    void changeFont(const QFont& font);
+
+    std::unique_ptr<DocumentSink> sink;
+    std::unique_ptr<QPdfWriter> writer; // present while a document is open
+    QPainter painter;
+    bool pageBreakPending = false;
+    double deviceUnitsPerMillimetre = 0;
+
+    QFont font;
+    bool fontTransparent = true;
+    std::int16_t drawWidth = 1;
+    float currentX = 0;
+    float currentY = 0;
+    std::unordered_map<std::int16_t, ShapedNumber> shapes; // for the open document and font
+};
+
+} // namespace print

@@ -1,0 +1,112 @@
+#include "print/card_printer.h"
+#include "print/print_error.h"
+#include "print/system_printer.h"
+#include "tests/support/expected_cards.h"
+#include "tests/support/pdf_reader.h"
+#include "tests/support/private_scheduler.h"
+
+#include <QTest>
+
+// The program's print surface against a real CUPS scheduler of the test's own: the jobs it
+// receives are read back with poppler. The slots run in this order, the scheduler losing its
+// queue's goodwill, then the queue, then its life.
+class TestCupsPrinting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runArrivesAsOneJob_data();
+    void runArrivesAsOneJob();
+    void runWithNothingPrintedSendsNoJob();
+    void queueRefusingJobsIsAnError();
+    void noDefaultPrinterIsAnError();
+    void silentSchedulerIsAnError();
+
+private:
+    // Runs first..last on the system printer; returns the error message, empty when none.
+    QString printRange(const char* from, const char* to);
+
+    PrivateScheduler scheduler;
+    cards::Mt19937Source generator;
+    cards::CardState card{generator};
+};
+
+void TestCupsPrinting::initTestCase() {
+    const QString started = scheduler.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const QString added = scheduler.addQueue(QStringLiteral("cartelle"), true);
+    QVERIFY2(added.isEmpty(), qPrintable(added));
+}
+
+QString TestCupsPrinting::printRange(const char* from, const char* to) {
+    const auto surface = print::makeSystemPrinter();
+    print::CardPrinter printer(card, *surface);
+    try {
+        printer.printRange(from, to);
+    } catch (const print::PrintError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+void TestCupsPrinting::runArrivesAsOneJob_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("1 to 4") << 1 << 4 << 1;
+    QTest::newRow("1 to 5") << 1 << 5 << 2;
+}
+
+void TestCupsPrinting::runArrivesAsOneJob() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, pages);
+
+    const qsizetype before = scheduler.receivedDocuments().size();
+    const QString error = printRange(std::to_string(first).c_str(), std::to_string(last).c_str());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const QStringList documents = scheduler.receivedDocuments();
+    QCOMPARE(documents.size(), before + 1);
+    QCOMPARE(pdfPageCount(documents.last()), pages);
+    const QString difference =
+        compareWithExpected(readPdf(documents.last()), expectedNumbers(first, last));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestCupsPrinting::runWithNothingPrintedSendsNoJob() {
+    const qsizetype before = scheduler.receivedDocuments().size();
+    QCOMPARE(printRange("3", "2"), QString());
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+}
+
+void TestCupsPrinting::queueRefusingJobsIsAnError() {
+    const QString rejected = scheduler.rejectJobs(QStringLiteral("cartelle"));
+    QVERIFY2(rejected.isEmpty(), qPrintable(rejected));
+    const qsizetype before = scheduler.receivedDocuments().size();
+
+    const QString error = printRange("1", "1");
+    QVERIFY2(error.startsWith(QStringLiteral("La stampante «cartelle» non ha accettato la stampa")),
+             qPrintable(error));
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+}
+
+void TestCupsPrinting::noDefaultPrinterIsAnError() {
+    const QString removed = scheduler.removeQueue(QStringLiteral("cartelle"));
+    QVERIFY2(removed.isEmpty(), qPrintable(removed));
+    QVERIFY2(scheduler.addQueue(QStringLiteral("other"), false).isEmpty(), "queue not added");
+
+    QCOMPARE(printRange("1", "1"),
+             QStringLiteral("Nessuna stampante predefinita: impostarne una nel sistema di stampa"));
+}
+
+void TestCupsPrinting::silentSchedulerIsAnError() {
+    scheduler.stop();
+    const QString error = printRange("1", "1");
+    QVERIFY2(error.startsWith(QStringLiteral("Il sistema di stampa non risponde")),
+             qPrintable(error));
+}
+
+QTEST_MAIN(TestCupsPrinting)
+#include "tst_cups_printing.moc"

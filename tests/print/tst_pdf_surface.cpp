@@ -1,0 +1,119 @@
+#include "print/card_printer.h"
+#include "print/print_error.h"
+#include "print/system_printer.h"
+#include "tests/support/expected_cards.h"
+#include "tests/support/pdf_reader.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Print runs rendered into real PDF files and read back with poppler.
+class TestPdfSurface : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runLandsOnA4AtTheCardPositions_data();
+    void runLandsOnA4AtTheCardPositions();
+    void runWithNothingPrintedWritesNothing();
+    void eachRunIsADocumentOfItsOwn();
+    void numbersAreSetInTimesNewRomanOrItsMetricTwin();
+    void otherUnitsAreRefused();
+    void unwritableFileIsReported();
+
+private:
+    QString pdfPath(const QString& name) const { return folder.filePath(name); }
+    void printRange(const QString& path, const char* from, const char* to);
+
+    QTemporaryDir folder;
+    cards::Mt19937Source generator;
+    cards::CardState card{generator};
+};
+
+void TestPdfSurface::initTestCase() {
+    QVERIFY2(folder.isValid(), qPrintable(folder.errorString()));
+}
+
+void TestPdfSurface::printRange(const QString& path, const char* from, const char* to) {
+    const auto surface = print::makePdfFilePrinter(path);
+    print::CardPrinter printer(card, *surface);
+    printer.printRange(from, to);
+}
+
+void TestPdfSurface::runLandsOnA4AtTheCardPositions_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("pages");
+
+    QTest::newRow("1 card") << 1 << 1 << 1;
+    QTest::newRow("4 cards: no blank last page") << 1 << 4 << 1;
+    QTest::newRow("5 cards") << 1 << 5 << 2;
+    QTest::newRow("8 cards") << 1 << 8 << 2;
+    QTest::newRow("negative cards") << -2 << 1 << 1;
+}
+
+void TestPdfSurface::runLandsOnA4AtTheCardPositions() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, pages);
+
+    const QString path = pdfPath(QStringLiteral("run.pdf"));
+    printRange(path, std::to_string(first).c_str(), std::to_string(last).c_str());
+
+    QCOMPARE(pdfPageCount(path), pages);
+    const QString difference = compareWithExpected(readPdf(path), expectedNumbers(first, last));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestPdfSurface::runWithNothingPrintedWritesNothing() {
+    const QString path = pdfPath(QStringLiteral("empty.pdf"));
+    printRange(path, "3", "2");
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestPdfSurface::eachRunIsADocumentOfItsOwn() {
+    const QString path = pdfPath(QStringLiteral("twice.pdf"));
+    const auto surface = print::makePdfFilePrinter(path);
+    print::CardPrinter printer(card, *surface);
+    printer.printRange("1", "6");
+    printer.printRange("9", "9");
+
+    const QString difference = compareWithExpected(readPdf(path), expectedNumbers(9, 9));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestPdfSurface::numbersAreSetInTimesNewRomanOrItsMetricTwin() {
+    const QString path = pdfPath(QStringLiteral("font.pdf"));
+    printRange(path, "1", "1");
+
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    QVERIFY(fonts.waitForFinished());
+    const QString listing = QString::fromUtf8(fonts.readAllStandardOutput());
+    QVERIFY2(listing.contains(QStringLiteral("LiberationSerif")) ||
+                 listing.contains(QStringLiteral("TimesNewRoman")),
+             qPrintable(listing));
+}
+
+void TestPdfSurface::otherUnitsAreRefused() {
+    const auto surface = print::makePdfFilePrinter(pdfPath(QStringLiteral("unit.pdf")));
+    surface->setScaleMode(print::PrintSurface::millimetres);
+    QVERIFY_THROWS_EXCEPTION(print::PrintError, surface->setScaleMode(1));
+}
+
+void TestPdfSurface::unwritableFileIsReported() {
+    const QString path = pdfPath(QStringLiteral("no/such/folder/cards.pdf"));
+    const auto surface = print::makePdfFilePrinter(path);
+    try {
+        surface->printNumber(12);
+        QFAIL("a print error was expected");
+    } catch (const print::PrintError& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(path), error.what());
+    }
+    surface->endDoc(); // the failed document was never begun: nothing to finish
+}
+
+QTEST_MAIN(TestPdfSurface)
+#include "tst_pdf_surface.moc"

@@ -1,0 +1,101 @@
+#include "tests/support/pdf_reader.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr double millimetresPerPoint = 25.4 / 72.0;
+
+QString runPoppler(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        throw std::runtime_error((program + " failed: " + process.errorString() + " " +
+                                  QString::fromLocal8Bit(process.readAllStandardError()))
+                                     .toStdString());
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+QList<PdfPage> readPdf(const QString& path) {
+    const QString html = runPoppler(QStringLiteral("pdftotext"), {"-bbox", path, "-"});
+    static const QRegularExpression element(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
+                       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    QList<PdfPage> pages;
+    for (const QRegularExpressionMatch& match : element.globalMatch(html)) {
+        if (match.capturedLength(1) > 0) {
+            pages.append({QSizeF(match.captured(1).toDouble() * millimetresPerPoint,
+                                 match.captured(2).toDouble() * millimetresPerPoint),
+                          {}});
+        } else if (!pages.isEmpty()) {
+            pages.last().words.append({match.captured(5),
+                                       match.captured(3).toDouble() * millimetresPerPoint,
+                                       match.captured(4).toDouble() * millimetresPerPoint});
+        }
+    }
+    return pages;
+}
+
+int pdfPageCount(const QString& path) {
+    const QString info = runPoppler(QStringLiteral("pdfinfo"), {path});
+    static const QRegularExpression pages(QStringLiteral(R"re(^Pages:\s+(\d+)$)re"),
+                                          QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pages.match(info);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString compareWithExpected(const QList<PdfPage>& pages,
+                            const std::vector<ExpectedNumber>& expected, double tolerance) {
+    const int expectedPages = expected.empty() ? 0 : expected.back().page;
+    if (pages.size() != expectedPages) {
+        return QStringLiteral("%1 pages instead of %2").arg(pages.size()).arg(expectedPages);
+    }
+    for (int index = 0; index < pages.size(); ++index) {
+        const PdfPage& page = pages[index];
+        // A4 is 210 x 297 mm; PDF page sizes are whole points.
+        if (std::abs(page.sizeMillimetres.width() - 210) > 0.5 ||
+            std::abs(page.sizeMillimetres.height() - 297) > 0.5) {
+            return QStringLiteral("page %1 is %2 x %3 mm, not A4 portrait")
+                .arg(index + 1)
+                .arg(page.sizeMillimetres.width())
+                .arg(page.sizeMillimetres.height());
+        }
+        QList<PdfWord> unmatched = page.words;
+        for (const ExpectedNumber& number : expected) {
+            if (number.page != index + 1) {
+                continue;
+            }
+            const auto found =
+                std::find_if(unmatched.begin(), unmatched.end(), [&](const PdfWord& w) {
+                    return w.text == QString::number(number.number) &&
+                           std::abs(w.xMillimetres - number.xMillimetres) <= tolerance &&
+                           std::abs(w.yMillimetres - number.yMillimetres) <= tolerance;
+                });
+            if (found == unmatched.end()) {
+                return QStringLiteral("page %1 lacks %2 at (%3, %4) mm")
+                    .arg(index + 1)
+                    .arg(number.number)
+                    .arg(number.xMillimetres)
+                    .arg(number.yMillimetres);
+            }
+            unmatched.erase(found);
+        }
+        if (!unmatched.isEmpty()) {
+            return QStringLiteral("page %1 has the unexpected word %2 at (%3, %4) mm")
+                .arg(index + 1)
+                .arg(unmatched.first().text)
+                .arg(unmatched.first().xMillimetres)
+                .arg(unmatched.first().yMillimetres);
+        }
+    }
+    return {};
+}

@@ -1,0 +1,178 @@
+#include "tests/support/private_scheduler.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+const QStringList systemBinaries{"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+
+QString findProgram(const QString& name) {
+    QString path = QStandardPaths::findExecutable(name);
+    return path.isEmpty() ? QStandardPaths::findExecutable(name, systemBinaries) : path;
+}
+
+bool writeFile(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+} // namespace
+
+PrivateScheduler::~PrivateScheduler() {
+    stop();
+}
+
+QString PrivateScheduler::socketPath() const {
+    return folder.filePath(QStringLiteral("cups.sock"));
+}
+
+QProcessEnvironment PrivateScheduler::clientEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CUPS_SERVER"), socketPath());
+    // Neither the user's nor the system's default printer choice may leak into a test.
+    environment.insert(QStringLiteral("CUPS_SERVERROOT"), folder.path());
+    environment.insert(QStringLiteral("HOME"), folder.path());
+    environment.remove(QStringLiteral("PRINTER"));
+    environment.remove(QStringLiteral("LPDEST"));
+    return environment;
+}
+
+QString PrivateScheduler::writeConfiguration() const {
+    for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) {
+        if (!QDir(folder.path()).mkpath(QString::fromLatin1(sub))) {
+            return QStringLiteral("cannot make the scheduler's folders");
+        }
+    }
+    const QString root = folder.path();
+    const QString daemon = QStringLiteral(R"(Listen %1
+LogLevel warn
+PreserveJobFiles Yes
+PreserveJobHistory Yes
+MaxJobs 0
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+)")
+                               .arg(socketPath());
+    const QString files = QStringLiteral(R"(ServerRoot %1
+RequestRoot %1/spool
+TempDir %1/tmp
+CacheDir %1/cache
+StateDir %1/state
+ErrorLog %1/log/error_log
+AccessLog %1/log/access_log
+PageLog %1/log/page_log
+FileDevice Yes
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+)")
+                              .arg(root);
+    if (!writeFile(folder.filePath(QStringLiteral("cupsd.conf")), daemon) ||
+        !writeFile(folder.filePath(QStringLiteral("cups-files.conf")), files)) {
+        return QStringLiteral("cannot write the scheduler's configuration");
+    }
+    return {};
+}
+
+QString PrivateScheduler::start() {
+    if (!folder.isValid()) {
+        return folder.errorString();
+    }
+    const QString program = findProgram(QStringLiteral("cupsd"));
+    if (program.isEmpty()) {
+        return QStringLiteral("cupsd is not installed");
+    }
+    if (QString error = writeConfiguration(); !error.isEmpty()) {
+        return error;
+    }
+    const QProcessEnvironment environment = clientEnvironment();
+    for (const char* name : {"CUPS_SERVER", "CUPS_SERVERROOT", "HOME"}) {
+        qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
+    }
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+
+    cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    cupsd.start(program, {"-f", "-c", folder.filePath(QStringLiteral("cupsd.conf")), "-s",
+                          folder.filePath(QStringLiteral("cups-files.conf"))});
+    if (!cupsd.waitForStarted()) {
+        return QStringLiteral("cupsd did not start: ") + cupsd.errorString();
+    }
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (cupsd.state() != QProcess::Running) {
+            return QStringLiteral("cupsd ended at start; see %1/log/error_log").arg(folder.path());
+        }
+        if (QFileInfo::exists(socketPath()) &&
+            runClient(QStringLiteral("lpstat"), {"-r"}).isEmpty()) {
+            return {};
+        }
+        QThread::msleep(50);
+    }
+    return QStringLiteral("cupsd did not answer within 15 s");
+}
+
+QString PrivateScheduler::addQueue(const QString& name, bool makeDefault) {
+    QString error =
+        runClient(QStringLiteral("lpadmin"), {"-p", name, "-E", "-v", "file:///dev/null"});
+    if (error.isEmpty() && makeDefault) {
+        error = runClient(QStringLiteral("lpadmin"), {"-d", name});
+    }
+    return error;
+}
+
+QString PrivateScheduler::removeQueue(const QString& name) {
+    return runClient(QStringLiteral("lpadmin"), {"-x", name});
+}
+
+QString PrivateScheduler::rejectJobs(const QString& queue) {
+    return runClient(QStringLiteral("cupsreject"), {queue});
+}
+
+void PrivateScheduler::stop() {
+    if (cupsd.state() == QProcess::NotRunning) {
+        return;
+    }
+    cupsd.terminate(); // SIGTERM to its PID
+    if (!cupsd.waitForFinished(10000)) {
+        cupsd.kill();
+        cupsd.waitForFinished(5000);
+    }
+}
+
+QStringList PrivateScheduler::receivedDocuments() const {
+    const QDir spool(folder.filePath(QStringLiteral("spool")));
+    QStringList documents;
+    for (const QString& name : spool.entryList({QStringLiteral("d*")}, QDir::Files, QDir::Name)) {
+        documents.append(spool.filePath(name));
+    }
+    return documents;
+}
+
+QString PrivateScheduler::runClient(const QString& program, const QStringList& arguments) const {
+    QProcess client;
+    client.setProcessEnvironment(clientEnvironment());
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(findProgram(program), arguments);
+    if (!client.waitForFinished(15000) || client.exitStatus() != QProcess::NormalExit ||
+        client.exitCode() != 0) {
+        return program + ' ' + arguments.join(' ') + ": " + client.errorString() + ' ' +
+               QString::fromLocal8Bit(client.readAll());
+    }
+    return {};
+}

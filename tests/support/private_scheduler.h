@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A CUPS scheduler of the test's own, in a temporary folder, listening only on a unix socket
+// there, and keeping every document it receives. Starting it points this process's libcups at
+// it through CUPS_SERVER (so it must start before the process makes its first CUPS call).
+// It is stopped by its PID when the object goes, also when a test fails.
+class PrivateScheduler {
+public:
+    PrivateScheduler() = default;
+    PrivateScheduler(const PrivateScheduler&) = delete;
+    PrivateScheduler& operator=(const PrivateScheduler&) = delete;
+    ~PrivateScheduler();
+
+    // Each returns an empty string on success, else what went wrong.
+    QString start();
+    // A queue that accepts jobs and sends them nowhere; made the default when asked.
+    QString addQueue(const QString& name, bool makeDefault);
+    QString removeQueue(const QString& name);
+    QString rejectJobs(const QString& queue);
+    void stop();
+
+    // The documents received so far, oldest first, as paths of the spooled files.
+    QStringList receivedDocuments() const;
+
+    QString socketPath() const;
+    // The process environment for a child that should print on this scheduler.
+    QProcessEnvironment clientEnvironment() const;
+
+private:
+    QString runClient(const QString& program, const QStringList& arguments) const;
+    QString writeConfiguration() const;
+
+    QTemporaryDir folder;
+    QProcess cupsd;
+};
