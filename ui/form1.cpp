@@ -1,0 +1,127 @@
+#include "ui/form1.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString title = QStringLiteral("Form1");
+const QString instruction = QStringLiteral("Inserisci i numeri delle cartelle da stampare:");
+
+// The window's client area and the controls' rectangles, in pixels at 96 dpi.
+constexpr QSize clientSize(218, 141);
+constexpr QRect label3Rect(8, 16, 209, 17);
+constexpr QRect label1Rect(32, 35, 17, 17);
+constexpr QRect txtFromRect(48, 32, 41, 19);
+constexpr QRect label2Rect(104, 35, 9, 17);
+constexpr QRect txtToRect(120, 32, 41, 19);
+constexpr QRect cmdStampaRect(24, 64, 177, 25);
+constexpr QRect command1Rect(24, 96, 177, 25);
+
+QRect widened(const QRect& rect, double factor) {
+    return QRect(static_cast<int>(std::lround(rect.x() * factor)), rect.y(),
+                 static_cast<int>(std::lround(rect.width() * factor)), rect.height());
+}
+
+template <typename Control>
+Control* makeControl(QWidget* window, const char* name, const QString& text) {
+    auto* control = new Control(text, window);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+} // namespace
+
+Form1::Form1(std::unique_ptr<print::PrintSurface> printSurface, QWidget* parent)
+    : QWidget(parent)
+    , surface(std::move(printSurface)) {
+    setObjectName(title);
+    setWindowTitle(title);
+    createControls();
+    placeControls();
+    setFocusOrder();
+    connect(cmdStampa, &QPushButton::clicked, this, &Form1::cmdStampa_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls() {
+    Label3 = makeControl<QLabel>(this, "Label3", instruction);
+    Label1 = makeControl<QLabel>(this, "Label1", QStringLiteral("da"));
+    txtFrom = makeControl<QLineEdit>(this, "txtFrom", QStringLiteral("1"));
+    Label2 = makeControl<QLabel>(this, "Label2", QStringLiteral("a"));
+    txtTo = makeControl<QLineEdit>(this, "txtTo", QStringLiteral("1"));
+    cmdStampa = makeControl<QPushButton>(this, "cmdStampa", QStringLiteral("Stampa cartelle"));
+    Command1 = makeControl<QPushButton>(this, "Command1", QStringLiteral("Esci"));
+
+    // Screen readers name each field by its label; the texts carry no mnemonic.
+    Label1->setBuddy(txtFrom);
+    Label2->setBuddy(txtTo);
+    // Enter and Esc press no button: the window has neither a default nor a cancel button.
+    for (QPushButton* button : {cmdStampa, Command1}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+// Fixed positions, without a layout, so that resizing moves nothing. Where the font makes the
+// instruction line wider than its place, every control and the window widen in proportion.
+void Form1::placeControls() {
+    const int needed = Label3->fontMetrics().horizontalAdvance(instruction) + 1;
+    const double factor = std::max(1.0, double(needed) / label3Rect.width());
+    Label3->setGeometry(widened(label3Rect, factor));
+    Label1->setGeometry(widened(label1Rect, factor));
+    txtFrom->setGeometry(widened(txtFromRect, factor));
+    Label2->setGeometry(widened(label2Rect, factor));
+    txtTo->setGeometry(widened(txtToRect, factor));
+    cmdStampa->setGeometry(widened(cmdStampaRect, factor));
+    Command1->setGeometry(widened(command1Rect, factor));
+    // The fields are drawn over the labels where they meet.
+    txtFrom->raise();
+    txtTo->raise();
+    resize(static_cast<int>(std::lround(clientSize.width() * factor)), clientSize.height());
+}
+
+// The buttons come first, then the fields, and Tab from the last field goes back to the print
+// button, which holds the focus at start.
+void Form1::setFocusOrder() {
+    setTabOrder(cmdStampa, Command1);
+    setTabOrder(Command1, txtFrom);
+    setTabOrder(txtFrom, txtTo);
+    cmdStampa->setFocus();
+}
+
+void Form1::Form_Load() {
+    card.setNumCartella(0);
+}
+
+void Form1::cmdStampa_Click() {
+    try {
+        printer.printRange(txtFrom->text().toStdString(), txtTo->text().toStdString());
+    } catch (const std::exception& error) {
+        report(error);
+        // Deliver the cards already printed, so the next run starts on a new document.
+        try {
+            surface->endDoc();
+        } catch (const std::exception& endError) {
+            report(endError);
+        }
+    }
+}
+
+void Form1::Command1_Click() {
+    QCoreApplication::quit();
+}
+
+void Form1::report(const std::exception& error) {
+    QMessageBox::critical(this, title, QString::fromUtf8(error.what()));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "cards/card_state.h"
+#include "cards/mt19937_source.h"
+#include "print/card_printer.h"
+#include "print/print_surface.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The program's only window: the instruction line, the fields of the first and the last card,
+// the print button and the exit button. It owns the program's one generator, card state and
+// print surface. A print run holds the window's thread until it ends; an error that stops a run
+// is reported in a message box, and the window then waits for the next run.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(std::unique_ptr<print::PrintSurface> surface, QWidget* parent = nullptr);
+    ~Form1() override;
+
+private:
+    void createControls();
+    void placeControls();
+    void setFocusOrder();
+
+    void Form_Load();
+    void cmdStampa_Click();
+    void Command1_Click();
+    void report(const std::exception& error);
+
+    cards::Mt19937Source generator;
+    cards::CardState card{generator};
+    std::unique_ptr<print::PrintSurface> surface;
+    print::CardPrinter printer{card, *surface};
+
+    QLabel* Label3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtFrom = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtTo = nullptr;
+    QPushButton* cmdStampa = nullptr;
+    QPushButton* Command1 = nullptr;
+};
