@@ -7,6 +7,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 const QStringList systemBinaries{"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
@@ -20,6 +24,20 @@ bool writeFile(const QString& path, const QString& text) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+// A scheduler started by a user other than root runs everything as that user.
+QString asUser() {
+    if (geteuid() == 0) {
+        return {};
+    }
+    const passwd* user = getpwuid(geteuid());
+    const group* primary = getgrgid(getegid());
+    if (!user || !primary) {
+        return {};
+    }
+    return QStringLiteral("User %1\nGroup %2\nSystemGroup %2\n")
+        .arg(QString::fromLocal8Bit(user->pw_name), QString::fromLocal8Bit(primary->gr_name));
 }
 
 } // namespace
@@ -81,7 +99,8 @@ FileDevice Yes
 ServerBin /usr/lib/cups
 DataDir /usr/share/cups
 )")
-                              .arg(root);
+                              .arg(root) +
+                          asUser();
     if (!writeFile(folder.filePath(QStringLiteral("cupsd.conf")), daemon) ||
         !writeFile(folder.filePath(QStringLiteral("cups-files.conf")), files)) {
         return QStringLiteral("cannot write the scheduler's configuration");
