@@ -67,9 +67,8 @@ void PdfSurface::setFontTransparent(bool transparent) {
     fontTransparent = transparent;
 }
 
-void PdfSurface::setDrawWidth(std::int16_t points) {
-    drawWidth = points;
-}
+// This surface draws numbers only, and numbers are not lines: the width has nothing to apply to.
+void PdfSurface::setDrawWidth(std::int16_t) {}
 
 void PdfSurface::setCurrentX(float x) {
     currentX = x;

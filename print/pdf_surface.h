@@ -58,7 +58,6 @@ private:
 
     QFont font;
     bool fontTransparent = true;
-    std::int16_t drawWidth = 1;
     float currentX = 0;
     float currentY = 0;
     std::unordered_map<std::int16_t, ShapedNumber> shapes; // for the open document and font

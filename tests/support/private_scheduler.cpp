@@ -9,6 +9,9 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +130,8 @@ QString PrivateScheduler::start() {
     qunsetenv("LPDEST");
 
     cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Should the test itself crash, the scheduler goes with it.
+    cupsd.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     cupsd.start(program, {"-f", "-c", folder.filePath(QStringLiteral("cupsd.conf")), "-s",
                           folder.filePath(QStringLiteral("cups-files.conf"))});
     if (!cupsd.waitForStarted()) {
