@@ -5,6 +5,7 @@
 #include "tests/support/pdf_reader.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,12 +21,16 @@ private slots:
     void runWithNothingPrintedWritesNothing();
     void eachRunIsADocumentOfItsOwn();
     void numbersAreSetInTimesNewRomanOrItsMetricTwin();
+    void opaqueTextBlanksWhatLiesUnderIt();
     void otherUnitsAreRefused();
     void unwritableFileIsReported();
 
 private:
     QString pdfPath(const QString& name) const { return folder.filePath(name); }
     void printRange(const QString& path, const char* from, const char* to);
+    // Prints the numbers one over the other at (40, 18) mm and returns the page as poppler
+    // renders it.
+    QImage renderOverprint(const QString& name, bool transparent, QList<std::int16_t> numbers);
 
     QTemporaryDir folder;
     cards::Mt19937Source generator;
@@ -95,6 +100,37 @@ void TestPdfSurface::numbersAreSetInTimesNewRomanOrItsMetricTwin() {
     QVERIFY2(listing.contains(QStringLiteral("LiberationSerif")) ||
                  listing.contains(QStringLiteral("TimesNewRoman")),
              qPrintable(listing));
+}
+
+QImage TestPdfSurface::renderOverprint(const QString& name, bool transparent,
+                                       QList<std::int16_t> numbers) {
+    const QString path = pdfPath(name + QStringLiteral(".pdf"));
+    const auto surface = print::makePdfFilePrinter(path);
+    surface->setFontName("Times New Roman");
+    surface->setFontSize(30.0f);
+    surface->setFontTransparent(transparent);
+    for (std::int16_t number : numbers) {
+        surface->setCurrentX(40.0f);
+        surface->setCurrentY(18.0f);
+        surface->printNumber(number);
+    }
+    surface->endDoc();
+
+    const QString image = pdfPath(name);
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {"-r", "50", "-gray", "-png", "-singlefile", path, image});
+    if (!render.waitForFinished() || render.exitCode() != 0) {
+        return {};
+    }
+    return QImage(image + QStringLiteral(".png"));
+}
+
+void TestPdfSurface::opaqueTextBlanksWhatLiesUnderIt() {
+    const QImage oneAlone = renderOverprint(QStringLiteral("one"), true, {1});
+    QVERIFY(!oneAlone.isNull());
+    QVERIFY(renderOverprint(QStringLiteral("transparent"), true, {8, 1}) != oneAlone);
+    QCOMPARE(renderOverprint(QStringLiteral("opaque"), false, {8, 1}), oneAlone);
 }
 
 void TestPdfSurface::otherUnitsAreRefused() {
