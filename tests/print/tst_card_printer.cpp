@@ -105,26 +105,19 @@ void TestCardPrinter::runPrintsTheRangeFourToAPage_data() {
     QTest::addColumn<int>("last");
     QTest::addColumn<int>("numCartellaAfter");
 
-    QTest::newRow("1 to 1, as at start") << "1"
-                                         << "1" << 1 << 1 << 2;
-    QTest::newRow("1 to 4: new page, then the end") << "1"
-                                                    << "4" << 1 << 4 << 5;
-    QTest::newRow("1 to 5: card 5 tops page 2") << "1"
-                                                << "5" << 1 << 5 << 6;
-    QTest::newRow("1 to 8: two new pages") << "1"
-                                           << "8" << 1 << 8 << 9;
-    QTest::newRow("3 to 2: only the end") << "3"
-                                          << "2" << 3 << 2 << 3;
-    QTest::newRow("-2 to 1") << "-2"
-                             << "1" << -2 << 1 << 2;
-    QTest::newRow("fractions round") << "2.4"
-                                     << "3.6" << 2 << 4 << 5;
-    QTest::newRow("empty first reads 0") << ""
-                                         << "1" << 0 << 1 << 2;
-    QTest::newRow("trailing letters ignored") << "7 abc"
-                                              << "7" << 7 << 7 << 8;
-    QTest::newRow("letters read 0") << "abc"
-                                    << "xyz" << 0 << 0 << 1;
+    // One row a line, so that the table reads as one.
+    // clang-format off
+    QTest::newRow("1 to 1, as at start")            << "1"     << "1"   <<  1 << 1 << 2;
+    QTest::newRow("1 to 4: new page, then the end") << "1"     << "4"   <<  1 << 4 << 5;
+    QTest::newRow("1 to 5: card 5 tops page 2")     << "1"     << "5"   <<  1 << 5 << 6;
+    QTest::newRow("1 to 8: two new pages")          << "1"     << "8"   <<  1 << 8 << 9;
+    QTest::newRow("3 to 2: only the end")           << "3"     << "2"   <<  3 << 2 << 3;
+    QTest::newRow("-2 to 1")                        << "-2"    << "1"   << -2 << 1 << 2;
+    QTest::newRow("fractions round")                << "2.4"   << "3.6" <<  2 << 4 << 5;
+    QTest::newRow("empty first reads 0")            << ""      << "1"   <<  0 << 1 << 2;
+    QTest::newRow("trailing letters ignored")       << "7 abc" << "7"   <<  7 << 7 << 8;
+    QTest::newRow("letters read 0")                 << "abc"   << "xyz" <<  0 << 0 << 1;
+    // clang-format on
 }
 
 void TestCardPrinter::runPrintsTheRangeFourToAPage() {

@@ -63,11 +63,8 @@ inline std::vector<ExpectedNumber> expectedNumbers(std::int32_t first, std::int3
 inline QStringList expectedOperations(std::int32_t first, std::int32_t last) {
     QStringList operations;
     forEachCard(first, last, [&](int index, const cards::CardState& card) {
-        operations << "unit 6"
-                   << "font Times New Roman"
-                   << "size 30"
-                   << "transparent 1"
-                   << "width 1";
+        operations.append(
+            {"unit 6", "font Times New Roman", "size 30", "transparent 1", "width 1"});
         forEachNumber(card, [&](int row, int column, int number) {
             operations << QStringLiteral("x %1").arg(expectedX(column))
                        << QStringLiteral("y %1").arg(expectedY(row, index % 4 + 1))
