@@ -1,5 +1,6 @@
 #include "print/cups_sink.h"
 
+#include "print/job_options.h"
 #include "print/print_error.h"
 
 #include <cups/cups.h>
@@ -60,8 +61,9 @@ public:
     Job(cups_dest_t* destination, cups_dinfo_t* info)
         : destination(destination)
         , info(info) {
-        const ipp_status_t status =
-            cupsCreateDestJob(CUPS_HTTP_DEFAULT, destination, info, &id, jobTitle, 0, nullptr);
+        const JobOptions options(*destination);
+        const ipp_status_t status = cupsCreateDestJob(CUPS_HTTP_DEFAULT, destination, info, &id,
+                                                      jobTitle, options.count(), options.options());
         if (!succeeded(status)) {
             throw refused();
         }

@@ -27,9 +27,9 @@ QString runPoppler(const QString& program, const QStringList& arguments) {
 
 QList<PdfPage> readPdf(const QString& path) {
     const QString html = runPoppler(QStringLiteral("pdftotext"), {"-bbox", path, "-"});
-    static const QRegularExpression element(
-        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
-                       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    static const QRegularExpression element(QStringLiteral(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<PdfPage> pages;
     for (const QRegularExpressionMatch& match : element.globalMatch(html)) {
         if (match.capturedLength(1) > 0) {
@@ -37,9 +37,11 @@ QList<PdfPage> readPdf(const QString& path) {
                                  match.captured(2).toDouble() * millimetresPerPoint),
                           {}});
         } else if (!pages.isEmpty()) {
-            pages.last().words.append({match.captured(5),
-                                       match.captured(3).toDouble() * millimetresPerPoint,
-                                       match.captured(4).toDouble() * millimetresPerPoint});
+            const double yMin = match.captured(4).toDouble();
+            pages.last().words.append(
+                {match.captured(6), match.captured(3).toDouble() * millimetresPerPoint,
+                 yMin * millimetresPerPoint,
+                 (match.captured(5).toDouble() - yMin) * millimetresPerPoint});
         }
     }
     return pages;
@@ -78,23 +80,27 @@ QString compareWithExpected(const QList<PdfPage>& pages,
                 std::find_if(unmatched.begin(), unmatched.end(), [&](const PdfWord& w) {
                     return w.text == QString::number(number.number) &&
                            std::abs(w.xMillimetres - number.xMillimetres) <= tolerance &&
-                           std::abs(w.yMillimetres - number.yMillimetres) <= tolerance;
+                           std::abs(w.yMillimetres - number.yMillimetres) <= tolerance &&
+                           std::abs(w.heightMillimetres - numberHeightMillimetres) <= tolerance;
                 });
             if (found == unmatched.end()) {
-                return QStringLiteral("page %1 lacks %2 at (%3, %4) mm")
+                return QStringLiteral("page %1 lacks %2 at (%3, %4) mm, %5 mm high")
                     .arg(index + 1)
                     .arg(number.number)
                     .arg(number.xMillimetres)
-                    .arg(number.yMillimetres);
+                    .arg(number.yMillimetres)
+                    .arg(numberHeightMillimetres);
             }
             unmatched.erase(found);
         }
         if (!unmatched.isEmpty()) {
-            return QStringLiteral("page %1 has the unexpected word %2 at (%3, %4) mm")
+            const PdfWord& word = unmatched.first();
+            return QStringLiteral("page %1 has the unexpected word %2 at (%3, %4) mm, %5 mm high")
                 .arg(index + 1)
-                .arg(unmatched.first().text)
-                .arg(unmatched.first().xMillimetres)
-                .arg(unmatched.first().yMillimetres);
+                .arg(word.text)
+                .arg(word.xMillimetres)
+                .arg(word.yMillimetres)
+                .arg(word.heightMillimetres);
         }
     }
     return {};

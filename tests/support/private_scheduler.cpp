@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cups/cups.h>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -119,6 +121,13 @@ QString PrivateScheduler::start() {
     if (program.isEmpty()) {
         return QStringLiteral("cupsd is not installed");
     }
+    // A scheduler started by root runs its filters as the user lp, and they read the queues'
+    // PPDs and the spooled documents under this folder.
+    if (!QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther)) {
+        return QStringLiteral("cannot open the scheduler's folder to its filters");
+    }
     if (QString error = writeConfiguration(); !error.isEmpty()) {
         return error;
     }
@@ -155,9 +164,39 @@ QString PrivateScheduler::addQueue(const QString& name, bool makeDefault) {
     QString error =
         runClient(QStringLiteral("lpadmin"), {"-p", name, "-E", "-v", "file:///dev/null"});
     if (error.isEmpty() && makeDefault) {
-        error = runClient(QStringLiteral("lpadmin"), {"-d", name});
+        error = this->makeDefault(name);
     }
     return error;
+}
+
+QString PrivateScheduler::deviceFile(const QString& queue) const {
+    return folder.filePath(QStringLiteral("devices/") + queue);
+}
+
+QString PrivateScheduler::addDriverQueue(const QString& name, const QString& ppd,
+                                         const QStringList& defaults) {
+    // The scheduler opens a file: device for writing without creating it.
+    if (!QDir(folder.path()).mkpath(QStringLiteral("devices")) ||
+        !writeFile(deviceFile(name), QString())) {
+        return QStringLiteral("cannot make the device file of ") + name;
+    }
+    QStringList arguments{"-p", name, "-E", "-v", "file://" + deviceFile(name), "-P", ppd};
+    for (const QString& option : defaults) {
+        arguments << "-o" << option;
+    }
+    return runClient(QStringLiteral("lpadmin"), arguments);
+}
+
+QString PrivateScheduler::writeUserOptions(const QString& lines) {
+    if (!QDir(folder.path()).mkpath(QStringLiteral(".cups")) ||
+        !writeFile(folder.filePath(QStringLiteral(".cups/lpoptions")), lines)) {
+        return QStringLiteral("cannot write the user's lpoptions");
+    }
+    return {};
+}
+
+QString PrivateScheduler::makeDefault(const QString& queue) {
+    return runClient(QStringLiteral("lpadmin"), {"-d", queue});
 }
 
 QString PrivateScheduler::removeQueue(const QString& name) {
@@ -177,6 +216,55 @@ void PrivateScheduler::stop() {
         cupsd.kill();
         cupsd.waitForFinished(5000);
     }
+}
+
+namespace {
+
+int newestJobId() {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int index = 0; index < count; ++index) {
+        newest = std::max(newest, jobs[index].id);
+    }
+    cupsFreeJobs(count, jobs);
+    return newest;
+}
+
+QMap<QString, QString> jobAttributes(int id) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddStringf(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                  "ipp://localhost/jobs/%d", id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "all");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QMap<QString, QString> attributes;
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+         attribute = ippNextAttribute(response)) {
+        if (ippGetName(attribute) && ippGetGroupTag(attribute) == IPP_TAG_JOB) {
+            char text[1024];
+            ippAttributeString(attribute, text, sizeof text);
+            attributes.insert(QString::fromUtf8(ippGetName(attribute)), QString::fromUtf8(text));
+        }
+    }
+    ippDelete(response);
+    return attributes;
+}
+
+} // namespace
+
+QMap<QString, QString> PrivateScheduler::lastJobWhenDone(int timeoutMilliseconds) const {
+    const int id = newestJobId();
+    QDeadlineTimer deadline(timeoutMilliseconds);
+    while (id > 0 && !deadline.hasExpired()) {
+        QMap<QString, QString> attributes = jobAttributes(id);
+        static const QStringList ended{"canceled", "aborted", "completed"};
+        if (ended.contains(attributes.value(QStringLiteral("job-state")))) {
+            return attributes;
+        }
+        QThread::msleep(50);
+    }
+    return {};
 }
 
 QStringList PrivateScheduler::receivedDocuments() const {

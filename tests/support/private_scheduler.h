@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,11 +19,24 @@ public:
 
     // Each returns an empty string on success, else what went wrong.
     QString start();
-    // A queue that accepts jobs and sends them nowhere; made the default when asked.
+    // A raw queue that accepts jobs and sends them nowhere; made the default when asked.
     QString addQueue(const QString& name, bool makeDefault);
+    // A queue driven by the PPD at `ppd`, through the filters it names, whose device is the file
+    // deviceFile(name). `defaults` are lpadmin's `-o name=value` settings of the queue.
+    QString addDriverQueue(const QString& name, const QString& ppd, const QStringList& defaults);
+    // The file that the device of a driver queue received: the last job's filter output.
+    QString deviceFile(const QString& queue) const;
+    // Writes the test user's lpoptions (HOME is the scheduler's folder), one line a destination.
+    QString writeUserOptions(const QString& lines);
+    QString makeDefault(const QString& queue);
     QString removeQueue(const QString& name);
     QString rejectJobs(const QString& queue);
     void stop();
+
+    // The newest job's attributes as the scheduler reports them (Get-Job-Attributes), each
+    // value as IPP text, once the job has ended; empty when there is no job or it does not end
+    // within the timeout.
+    QMap<QString, QString> lastJobWhenDone(int timeoutMilliseconds = 30000) const;
 
     // The documents received so far, oldest first, as paths of the spooled files.
     QStringList receivedDocuments() const;

@@ -1,0 +1,125 @@
+#include "print/card_printer.h"
+#include "print/print_error.h"
+#include "print/system_printer.h"
+#include "tests/support/expected_cards.h"
+#include "tests/support/pdf_reader.h"
+#include "tests/support/private_scheduler.h"
+
+#include <QTest>
+
+// Print runs through queues that work as office queues do: a PPD of Debian's cups-filters, its
+// filter chain (pdftopdf), and a file: device whose output is read back. Each queue is given
+// the defaults that would move the numbers off their boxes or onto another sheet, unless the
+// job says otherwise.
+class TestDriverQueue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void numbersLandInPlaceWhateverTheQueueDefaults_data();
+    void numbersLandInPlaceWhateverTheQueueDefaults();
+    void userOptionsReachTheJobButNotItsLayout();
+
+private:
+    // Adds a driver queue with these defaults and makes it the default destination.
+    void addDefaultDriverQueue(const QString& name, const QStringList& defaults);
+    // Prints first..last on the system printer and returns the job's attributes once it ended.
+    QMap<QString, QString> printRange(int first, int last);
+    void verifyDeviceReceived(const QString& queue, int first, int last, int pages);
+
+    PrivateScheduler scheduler;
+    cards::Mt19937Source generator;
+    cards::CardState card{generator};
+};
+
+namespace {
+
+// A PDF printer of cups-filters whose own default paper is Letter.
+const QString genericPdfPpd =
+    QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
+
+} // namespace
+
+void TestDriverQueue::initTestCase() {
+    QVERIFY2(QFile::exists(genericPdfPpd), "cups-filters' PPDs are not installed");
+    const QString started = scheduler.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+}
+
+void TestDriverQueue::addDefaultDriverQueue(const QString& name, const QStringList& defaults) {
+    const QString added = scheduler.addDriverQueue(name, genericPdfPpd, defaults);
+    QVERIFY2(added.isEmpty(), qPrintable(added));
+    const QString made = scheduler.makeDefault(name);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+}
+
+QMap<QString, QString> TestDriverQueue::printRange(int first, int last) {
+    const auto surface = print::makeSystemPrinter();
+    print::CardPrinter printer(card, *surface);
+    printer.printRange(std::to_string(first), std::to_string(last));
+    return scheduler.lastJobWhenDone();
+}
+
+void TestDriverQueue::verifyDeviceReceived(const QString& queue, int first, int last, int pages) {
+    const QString output = scheduler.deviceFile(queue);
+    QCOMPARE(pdfPageCount(output), pages);
+    const QString difference = compareWithExpected(readPdf(output), expectedNumbers(first, last));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestDriverQueue::numbersLandInPlaceWhateverTheQueueDefaults_data() {
+    QTest::addColumn<QStringList>("defaults");
+
+    QTest::newRow("Letter paper") << QStringList{"PageSize=Letter"};
+    QTest::newRow("fit to page") << QStringList{"fit-to-page-default=true"};
+    QTest::newRow("print scaling fit") << QStringList{"print-scaling-default=fit"};
+    QTest::newRow("2 pages a sheet") << QStringList{"number-up-default=2"};
+    QTest::newRow("landscape and mirrored")
+        << QStringList{"orientation-requested-default=4", "mirror-default=true"};
+    QTest::newRow("duplex") << QStringList{"sides-default=two-sided-long-edge"};
+    QTest::newRow("banner sheets") << QStringList{"job-sheets-default=standard,standard"};
+    QTest::newRow("Letter, fit, 2-up and duplex at once")
+        << QStringList{"PageSize=Letter", "fit-to-page-default=true", "number-up-default=2",
+                       "sides-default=two-sided-long-edge"};
+}
+
+void TestDriverQueue::numbersLandInPlaceWhateverTheQueueDefaults() {
+    QFETCH(QStringList, defaults);
+
+    const QString queue =
+        QStringLiteral("q%1").arg(QTest::currentDataTag()).remove(' ').remove(',');
+    addDefaultDriverQueue(queue, defaults);
+    const QMap<QString, QString> job = printRange(1, 8);
+
+    QCOMPARE(job.value("job-state"), QStringLiteral("completed"));
+    verifyDeviceReceived(queue, 1, 8, 2);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // What the device's PDF cannot show: both sheets one-sided, and no banner sheet.
+    QCOMPARE(job.value("sides"), QStringLiteral("one-sided"));
+    QCOMPARE(job.value("job-sheets"), QStringLiteral("none,none"));
+    QCOMPARE(job.value("job-media-sheets-completed"), QStringLiteral("2"));
+}
+
+void TestDriverQueue::userOptionsReachTheJobButNotItsLayout() {
+    const QString queue = QStringLiteral("operator");
+    addDefaultDriverQueue(queue, {});
+    // A tray and a priority of the operator's, and layout settings that the job overrides.
+    const QString written = scheduler.writeUserOptions(
+        "Dest operator media-source=tray-2 job-priority=80 number-up=4 PageSize=Letter "
+        "sides=two-sided-long-edge\n");
+    QVERIFY2(written.isEmpty(), qPrintable(written));
+
+    const QMap<QString, QString> job = printRange(1, 5);
+
+    QCOMPARE(job.value("job-state"), QStringLiteral("completed"));
+    QCOMPARE(job.value("media-source"), QStringLiteral("tray-2"));
+    QCOMPARE(job.value("job-priority"), QStringLiteral("80"));
+    QCOMPARE(job.value("number-up"), QStringLiteral("1"));
+    QCOMPARE(job.value("sides"), QStringLiteral("one-sided"));
+    verifyDeviceReceived(queue, 1, 5, 2);
+}
+
+QTEST_MAIN(TestDriverQueue)
+#include "tst_driver_queue.moc"
