@@ -49,6 +49,10 @@ void CardPrinter::printRange(std::string_view fromText, std::string_view toText)
     posizione = 1;
     const std::int32_t ultima = cardNumberFromText(toText, "a");
     card.setNumCartella(cardNumberFromText(fromText, "da"));
+    if (card.numCartella() <= ultima) {
+        const std::int64_t cards = std::int64_t{ultima} - card.numCartella() + 1;
+        surface.reserveRun(cards, (cards + slotsPerPage - 1) / slotsPerPage);
+    }
     while (card.numCartella() <= ultima) {
         card.calcola();
         stampa();

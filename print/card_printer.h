@@ -28,7 +28,8 @@ public:
     // The print run: every card from the number that `fromText` gives to the one that `toText`
     // gives, both included, in ascending order. A new page follows every fourth card and the
     // end of the document the last. Both texts are read by the rule of cardNumberFromText, the
-    // last one first. Any failure stops the run at once and propagates; nothing further is
+    // last one first. Before the first card the surface is told the size of the run, and may
+    // refuse it. Any failure stops the run at once and propagates; nothing further is
     // requested of the surface then, not even the end of the document.
     void printRange(std::string_view fromText, std::string_view toText);
 

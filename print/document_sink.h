@@ -1,19 +1,45 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+
+class QFileDevice;
 class QIODevice;
 
 namespace print {
 
-// Where the PDF of a finished document goes: a file, or a printer queue.
+// A folder that documents are written into, and the room left there.
+struct FreeSpace {
+    QString folder;
+    qint64 bytesAvailable;
+};
+
+// Where the PDF of a finished document goes: a file, or a printer queue. Every operation but
+// abandonDocument() may throw PrintError.
 class DocumentSink {
 public:
     virtual ~DocumentSink() = default;
 
-    // A device, open for writing, that receives the PDF of a new document. Throws PrintError.
+    // A device, open for writing, that receives the PDF of a new document.
     virtual QIODevice& beginDocument() = 0;
 
-    // The PDF on the device is complete: delivers it. Throws PrintError when it cannot.
+    // Throws when a write to the open document failed, naming the disk and the reason. The
+    // PDF writer does not report such failures itself.
+    virtual void checkWrites() const = 0;
+
+    // The PDF on the device is complete: delivers it, unless a write of it failed. The space the
+    // document took is given back whether it was delivered or not.
     virtual void endDocument() = 0;
+
+    // Drops the open document, if any, without delivering it, and gives its space back.
+    virtual void abandonDocument() noexcept = 0;
+
+    // Where documents are written before they are delivered.
+    virtual FreeSpace freeSpace() const = 0;
 };
+
+// The checks that file-backed sinks share. `folder` is the one the file is written into.
+void throwOnWriteError(const QFileDevice& file, const QString& folder);
+FreeSpace freeSpaceIn(const QString& folder);
 
 } // namespace print

@@ -2,28 +2,54 @@
 
 #include "print/print_error.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+
 namespace print {
 
 PdfFileSink::PdfFileSink(const QString& path)
-    : file(path) {}
+    : path(path)
+    , folder(QFileInfo(path).absolutePath()) {}
 
 QIODevice& PdfFileSink::beginDocument() {
-    file.close();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw PrintError("Impossibile scrivere il file " + file.fileName().toStdString() + ": " +
-                         file.errorString().toStdString());
+    abandonDocument();
+    file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) {
+        const std::string reason = file->errorString().toStdString();
+        file.reset();
+        throw PrintError("Impossibile scrivere il file " + path.toStdString() + ": " + reason);
     }
-    return file;
+    return *file;
+}
+
+void PdfFileSink::checkWrites() const {
+    if (file) {
+        throwOnWriteError(*file, folder);
+    }
 }
 
 void PdfFileSink::endDocument() {
-    const bool written = file.flush() && file.error() == QFileDevice::NoError;
-    const std::string reason = file.errorString().toStdString();
-    file.close();
-    if (!written) {
-        throw PrintError("Impossibile scrivere il file " + file.fileName().toStdString() + ": " +
-                         reason);
+    if (!file) {
+        return;
     }
+    const auto release = qScopeGuard([this] { abandonDocument(); });
+    file->flush();
+    checkWrites();
+    if (!file->commit()) {
+        throw PrintError("Impossibile scrivere il file " + path.toStdString() + ": " +
+                         file->errorString().toStdString());
+    }
+}
+
+void PdfFileSink::abandonDocument() noexcept {
+    if (file) {
+        file->cancelWriting(); // the file keeps what it held
+        file.reset();
+    }
+}
+
+FreeSpace PdfFileSink::freeSpace() const {
+    return freeSpaceIn(folder);
 }
 
 } // namespace print

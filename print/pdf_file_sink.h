@@ -2,21 +2,29 @@
 
 #include "print/document_sink.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
+
+#include <memory>
 
 namespace print {
 
-// Writes each document to the same PDF file, replacing what the file held.
+// Writes each document to the same PDF file. The file is replaced only by a document whose
+// every write succeeded; until then it keeps what it held.
 class PdfFileSink final : public DocumentSink {
 public:
     explicit PdfFileSink(const QString& path);
 
     QIODevice& beginDocument() override;
+    void checkWrites() const override;
     void endDocument() override;
+    void abandonDocument() noexcept override;
+    FreeSpace freeSpace() const override;
 
 private:
-    QFile file;
+    QString path;
+    QString folder;
+    std::unique_ptr<QSaveFile> file; // while a document is open
 };
 
 } // namespace print

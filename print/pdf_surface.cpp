@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <iterator>
 #include <string>
 
 namespace print {
@@ -15,6 +16,23 @@ namespace {
 
 // Vector output; the resolution only fixes the unit of the painter's coordinates.
 constexpr int dotsPerInch = 1200;
+
+// A size in decimal units, with one decimal where it is below 100: "657 GB", "1,5 MB".
+std::string sizeText(std::int64_t bytes) {
+    static const char* const units[] = {"byte", "kB", "MB", "GB", "TB", "PB"};
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1000 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
+    }
+    const auto tenths = static_cast<std::int64_t>(value * 10 + 0.5);
+    std::string text = std::to_string(tenths / 10);
+    if (unit > 0 && tenths < 1000 && tenths % 10 != 0) {
+        text += "," + std::to_string(tenths % 10);
+    }
+    return text + " " + units[unit];
+}
 
 QFont defaultFont() {
     QFont font;
@@ -78,22 +96,42 @@ void PdfSurface::setCurrentY(float y) {
     currentY = y;
 }
 
+template <typename Operation> void PdfSurface::onDocument(Operation operation) {
+    try {
+        operation();
+    } catch (...) {
+        abandonDocument();
+        throw;
+    }
+}
+
 void PdfSurface::printNumber(std::int16_t number) {
-    beginDocumentIfNone();
-    if (pageBreakPending) {
-        if (!writer->newPage()) {
-            throw PrintError("Impossibile iniziare una nuova pagina");
+    onDocument([&] {
+        beginDocumentIfNone();
+        breakPageIfPending();
+        const ShapedNumber& shape = shaped(number);
+        const QPointF topLeft(currentX * deviceUnitsPerMillimetre,
+                              currentY * deviceUnitsPerMillimetre);
+        if (!fontTransparent) {
+            painter.fillRect(QRectF(topLeft, shape.size), Qt::white);
         }
-        pageBreakPending = false;
+        for (const QGlyphRun& glyphs : shape.glyphs) {
+            painter.drawGlyphRun(topLeft, glyphs);
+        }
+    });
+}
+
+// A write error of the spool stops the run at the next page, not at the end of a long run.
+void PdfSurface::breakPageIfPending() {
+    if (!pageBreakPending) {
+        return;
     }
-    const ShapedNumber& shape = shaped(number);
-    const QPointF topLeft(currentX * deviceUnitsPerMillimetre, currentY * deviceUnitsPerMillimetre);
-    if (!fontTransparent) {
-        painter.fillRect(QRectF(topLeft, shape.size), Qt::white);
+    const bool started = writer->newPage();
+    sink->checkWrites();
+    if (!started) {
+        throw PrintError("Impossibile iniziare una nuova pagina");
     }
-    for (const QGlyphRun& glyphs : shape.glyphs) {
-        painter.drawGlyphRun(topLeft, glyphs);
-    }
+    pageBreakPending = false;
 }
 
 void PdfSurface::newPage() {
@@ -106,12 +144,35 @@ void PdfSurface::endDoc() {
     if (!writer) {
         return;
     }
-    const bool ended = painter.end();
-    closeDocument();
-    if (!ended) {
-        throw PrintError("Impossibile completare il documento di stampa");
+    onDocument([&] {
+        const bool ended = painter.end();
+        writer.reset();
+        if (!ended) {
+            sink->checkWrites();
+            throw PrintError("Impossibile completare il documento di stampa");
+        }
+        closeDocument();
+        sink->endDocument();
+    });
+}
+
+std::int64_t PdfSurface::estimatedBytes(std::int64_t pages) {
+    // Measured: about 1,220 bytes a page of four cards, and the embedded font once.
+    constexpr std::int64_t bytesPerPage = 1300;
+    constexpr std::int64_t bytesPerDocument = 64 * 1024;
+    return bytesPerDocument + pages * bytesPerPage;
+}
+
+void PdfSurface::reserveRun(std::int64_t cards, std::int64_t pages) {
+    const FreeSpace room = sink->freeSpace();
+    const std::int64_t needed = estimatedBytes(pages);
+    if (room.bytesAvailable >= 0 && needed > room.bytesAvailable) {
+        throw PrintError("Spazio insufficiente in " + room.folder.toStdString() + " per " +
+                         std::to_string(cards) + " cartelle (" + std::to_string(pages) +
+                         " pagine): servono circa " + sizeText(needed) + ", liberi " +
+                         sizeText(room.bytesAvailable) +
+                         ". Stampare un intervallo più piccolo o liberare spazio.");
     }
-    sink->endDocument();
 }
 
 void PdfSurface::beginDocumentIfNone() {
@@ -135,6 +196,14 @@ void PdfSurface::closeDocument() {
     writer.reset();
     shapes.clear();
     pageBreakPending = false;
+}
+
+void PdfSurface::abandonDocument() noexcept {
+    if (painter.isActive()) {
+        painter.end();
+    }
+    closeDocument();
+    sink->abandonDocument();
 }
 
 const PdfSurface::ShapedNumber& PdfSurface::shaped(std::int16_t number) {

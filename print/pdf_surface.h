@@ -23,6 +23,11 @@ namespace print {
 // is printed on it, so no document ends on a blank page, and ending a document in which nothing
 // was printed delivers nothing. Each number is shaped once per document and font, then drawn
 // from that shape.
+//
+// When an operation on the open document fails (a write of the sink's device among them, which
+// is checked at every page), the document is abandoned: nothing of it is delivered, and its
+// space is given back at once. A run is refused before it starts when its estimated size does
+// not fit in the sink's free space.
 class PdfSurface final : public PrintSurface {
 public:
     explicit PdfSurface(std::unique_ptr<DocumentSink> sink);
@@ -38,6 +43,10 @@ public:
     void printNumber(std::int16_t number) override;
     void newPage() override;
     void endDoc() override;
+    void reserveRun(std::int64_t cards, std::int64_t pages) override;
+
+    // The estimated size of a document of that many pages, from above.
+    static std::int64_t estimatedBytes(std::int64_t pages);
 
 private:
     struct ShapedNumber {
@@ -46,7 +55,11 @@ private:
     };
 
     void beginDocumentIfNone();
+    void breakPageIfPending();
     void closeDocument();
+    void abandonDocument() noexcept;
+    // Runs `operation` on the open document, abandoning the document when it throws.
+    template <typename Operation> void onDocument(Operation operation);
     const ShapedNumber& shaped(std::int16_t number);
     void changeFont(const QFont& font);
 

@@ -34,6 +34,11 @@ public:
     // Finishes the document and hands it to its destination. A document with nothing printed
     // goes nowhere.
     virtual void endDoc() = 0;
+
+    // Told before a run's first card how many cards and pages the run will print: a surface
+    // that has no room for them refuses the run before anything is printed. A surface without
+    // such a limit accepts every run.
+    virtual void reserveRun(std::int64_t /*cards*/, std::int64_t /*pages*/) {}
 };
 
 } // namespace print

@@ -6,8 +6,8 @@
 
 namespace print {
 
-std::unique_ptr<PrintSurface> makeSystemPrinter() {
-    return std::make_unique<PdfSurface>(std::make_unique<CupsSink>());
+std::unique_ptr<PrintSurface> makeSystemPrinter(std::chrono::milliseconds stallTimeout) {
+    return std::make_unique<PdfSurface>(std::make_unique<CupsSink>(stallTimeout));
 }
 
 std::unique_ptr<PrintSurface> makePdfFilePrinter(const QString& path) {

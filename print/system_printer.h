@@ -1,15 +1,19 @@
 #pragma once
 
+#include "print/cups_sink.h"
 #include "print/print_surface.h"
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace print {
 
-// The program's print surface: the system's default printer, through CUPS, with no dialog.
-std::unique_ptr<PrintSurface> makeSystemPrinter();
+// The program's print surface: the system's default printer, through CUPS, with no dialog. No
+// wait for the scheduler lasts longer than `stallTimeout` without progress.
+std::unique_ptr<PrintSurface>
+makeSystemPrinter(std::chrono::milliseconds stallTimeout = CupsSink::defaultStallTimeout);
 
 // A print surface that writes each document to a PDF file instead.
 std::unique_ptr<PrintSurface> makePdfFilePrinter(const QString& path);

@@ -108,13 +108,20 @@ void Form1::cmdStampa_Click() {
     try {
         printer.printRange(txtFrom->text().toStdString(), txtTo->text().toStdString());
     } catch (const std::exception& error) {
-        report(error);
-        // Deliver the cards already printed, so the next run starts on a new document.
-        try {
-            surface->endDoc();
-        } catch (const std::exception& endError) {
-            report(endError);
-        }
+        report(QString::fromUtf8(error.what()) + deliverPrintedCards());
+    }
+}
+
+// After a run stopped by an error, the cards printed before it still go to the printer, so the
+// next run starts on a new document. A print surface abandons a document on its own failures,
+// so this only delivers what a run stopped for another reason (an overflow) left open. Returns
+// what went wrong with it, to go into the run's one message.
+QString Form1::deliverPrintedCards() {
+    try {
+        surface->endDoc();
+        return {};
+    } catch (const std::exception& error) {
+        return QStringLiteral("\n\n") + QString::fromUtf8(error.what());
     }
 }
 
@@ -122,6 +129,6 @@ void Form1::Command1_Click() {
     QCoreApplication::quit();
 }
 
-void Form1::report(const std::exception& error) {
-    QMessageBox::critical(this, title, QString::fromUtf8(error.what()));
+void Form1::report(const QString& message) {
+    QMessageBox::critical(this, title, message);
 }

@@ -32,7 +32,8 @@ private:
     void Form_Load();
     void cmdStampa_Click();
     void Command1_Click();
-    void report(const std::exception& error);
+    QString deliverPrintedCards();
+    void report(const QString& message);
 
     cards::Mt19937Source generator;
     cards::CardState card{generator};
