@@ -8,9 +8,16 @@
 #include <cups/cups.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+
+#include <strings.h>
+#include <unistd.h>
 
 namespace print {
 
@@ -97,31 +104,67 @@ std::string lastCupsError() {
     return text && *text ? text : "errore " + std::to_string(cupsLastError());
 }
 
+// A default destination set on this machine rather than at the scheduler, and where it was set.
+struct LocalDefault {
+    std::string name; // "printer" or "printer/instance"
+    std::string source;
+};
+
+// The first "Default" line of an lpoptions file.
+std::optional<std::string> lpoptionsDefault(const std::string& path) {
+    std::ifstream file(path);
+    std::string keyword;
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> keyword >> name && strcasecmp(keyword.c_str(), "default") == 0) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+// Where libcups looks for a default before it asks the scheduler, in its order.
+std::optional<LocalDefault> localDefault() {
+    for (const char* variable : {"LPDEST", "PRINTER"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value &&
+            !(std::strcmp(variable, "PRINTER") == 0 && std::strcmp(value, "lp") == 0)) {
+            return LocalDefault{value, variable};
+        }
+    }
+    const char* home = std::getenv("HOME");
+    if (home && getuid() != 0) { // libcups reads no user lpoptions for root
+        if (auto name = lpoptionsDefault(std::string(home) + "/.cups/lpoptions")) {
+            return LocalDefault{*name, "~/.cups/lpoptions"};
+        }
+    }
+    const char* serverRoot = std::getenv("CUPS_SERVERROOT");
+    const std::string system = std::string(serverRoot ? serverRoot : "/etc/cups") + "/lpoptions";
+    if (auto name = lpoptionsDefault(system)) {
+        return LocalDefault{*name, system};
+    }
+    return std::nullopt;
+}
+
 // The destination CUPS takes as the default: LPDEST or PRINTER, then lpoptions, then the
-// scheduler's default.
+// scheduler's default; with the user's lpoptions for it.
 Destination defaultDestination(const Connection& connection) {
-    const char* chosen = cupsGetDefault2(connection.get());
+    Destination destination(cupsGetNamedDest(connection.get(), nullptr, nullptr));
+    if (destination) {
+        return destination;
+    }
+    const std::optional<LocalDefault> chosen = localDefault();
     if (!chosen) {
-        throw connection.failure(
-            "la ricerca della stampante predefinita",
-            cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND
-                ? "Nessuna stampante predefinita: impostarne una nel sistema di stampa"
-                : "Nessuna stampante predefinita: " + lastCupsError());
+        throw connection.failure("la ricerca della stampante predefinita",
+                                 "Nessuna stampante predefinita: impostarne una nel sistema di "
+                                 "stampa");
     }
-    // "printer/instance", as lpoptions names an instance.
-    const std::string name(chosen);
-    const auto slash = name.find('/');
-    const std::string printer = name.substr(0, slash);
-    const std::string instance = slash == std::string::npos ? "" : name.substr(slash + 1);
-    Destination destination(cupsGetNamedDest(connection.get(), printer.c_str(),
-                                             instance.empty() ? nullptr : instance.c_str()));
-    if (!destination) {
-        throw connection.failure("la ricerca della stampante «" + name + "»",
-                                 "La stampante predefinita «" + name +
-                                     "» non esiste nel sistema di stampa (controllare LPDEST, "
-                                     "PRINTER e lpoptions -d; lpstat -p elenca le stampanti)");
-    }
-    return destination;
+    throw connection.failure("la ricerca della stampante «" + chosen->name + "»",
+                             "La stampante «" + chosen->name + "», scelta come predefinita da " +
+                                 chosen->source +
+                                 ", non esiste nel sistema di stampa (lpstat -p elenca le "
+                                 "stampanti)");
 }
 
 // A job created at the scheduler, and what it takes to send it its document and confirm it.

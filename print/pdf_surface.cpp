@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <cmath>
 #include <iterator>
 #include <string>
 
@@ -26,12 +27,12 @@ std::string sizeText(std::int64_t bytes) {
         value /= 1000;
         ++unit;
     }
-    const auto tenths = static_cast<std::int64_t>(value * 10 + 0.5);
-    std::string text = std::to_string(tenths / 10);
-    if (unit > 0 && tenths < 1000 && tenths % 10 != 0) {
-        text += "," + std::to_string(tenths % 10);
+    if (unit == 0 || value >= 100) {
+        return std::to_string(std::llround(value)) + " " + units[unit];
     }
-    return text + " " + units[unit];
+    const auto tenths = std::llround(value * 10);
+    return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "") +
+           " " + units[unit];
 }
 
 QFont defaultFont() {

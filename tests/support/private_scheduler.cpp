@@ -199,12 +199,27 @@ QString PrivateScheduler::makeDefault(const QString& queue) {
     return runClient(QStringLiteral("lpadmin"), {"-d", queue});
 }
 
+QString PrivateScheduler::writeSystemOptions(const QString& lines) {
+    if (!writeFile(folder.filePath(QStringLiteral("lpoptions")), lines)) {
+        return QStringLiteral("cannot write the machine's lpoptions");
+    }
+    return {};
+}
+
 QString PrivateScheduler::removeQueue(const QString& name) {
     return runClient(QStringLiteral("lpadmin"), {"-x", name});
 }
 
 QString PrivateScheduler::rejectJobs(const QString& queue) {
     return runClient(QStringLiteral("cupsreject"), {queue});
+}
+
+QString PrivateScheduler::pauseQueue(const QString& queue) {
+    return runClient(QStringLiteral("cupsdisable"), {queue});
+}
+
+QString PrivateScheduler::resumeQueue(const QString& queue) {
+    return runClient(QStringLiteral("cupsenable"), {queue});
 }
 
 void PrivateScheduler::stop() {

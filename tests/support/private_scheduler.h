@@ -28,9 +28,14 @@ public:
     QString deviceFile(const QString& queue) const;
     // Writes the test user's lpoptions (HOME is the scheduler's folder), one line a destination.
     QString writeUserOptions(const QString& lines);
+    // Writes the machine's lpoptions (CUPS_SERVERROOT is the scheduler's folder).
+    QString writeSystemOptions(const QString& lines);
     QString makeDefault(const QString& queue);
     QString removeQueue(const QString& name);
     QString rejectJobs(const QString& queue);
+    // A paused queue keeps its jobs pending.
+    QString pauseQueue(const QString& queue);
+    QString resumeQueue(const QString& queue);
     void stop();
 
     // The newest job's attributes as the scheduler reports them (Get-Job-Attributes), each
@@ -42,6 +47,8 @@ public:
     QStringList receivedDocuments() const;
 
     QString socketPath() const;
+    // A path in the scheduler's folder, for a test's own files.
+    QString filePath(const QString& name) const { return folder.filePath(name); }
     // The process environment for a child that should print on this scheduler.
     QProcessEnvironment clientEnvironment() const;
 

@@ -208,6 +208,11 @@ void TestForm1::errorIsReportedAndTheWindowGoesOn_data() {
         << "critical Form1: Overflow: il valore 3000000000 del campo «a» è fuori dall'intervallo "
            "ammesso"
         << QStringList{"endDoc"};
+    QTest::newRow("an overflow, and the printed cards failing to go out: one message")
+        << "3000000000" << 1
+        << "critical Form1: Overflow: il valore 3000000000 del campo «a» è fuori dall'intervallo "
+           "ammesso\n\nGuasto simulato della stampante all'operazione 1"
+        << QStringList{};
     QTest::newRow("the printer failing at card 2")
         << "2" << 51 << "critical Form1: Guasto simulato della stampante all'operazione 51"
         << expectedOperations(1, 1); // card 1, then the window's end of the document

@@ -1,0 +1,291 @@
+#include "print/card_printer.h"
+#include "print/print_error.h"
+#include "print/system_printer.h"
+#include "tests/support/faulty_proxy.h"
+#include "tests/support/pdf_reader.h"
+#include "tests/support/private_scheduler.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cups/cups.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+// Delivery against a scheduler that misbehaves, through a proxy in front of a real one, and
+// against a temporary folder that is full or fills up during a run. Every failure must be an
+// error within the bound that names what happened, and nothing may be reported as printed.
+class TestDeliveryFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void misbehavingSchedulerIsAnErrorWithinTheBound_data();
+    void misbehavingSchedulerIsAnErrorWithinTheBound();
+    void slowUploadThatKeepsMovingIsNotCutOff();
+    void missingNamedDefaultIsNamed_data();
+    void missingNamedDefaultIsNamed();
+    void runThatCannotFitIsRefusedBeforeItStarts();
+    void spoolThatFillsUpIsReportedAndNothingIsSent();
+
+private:
+    // Prints first..last on the system printer; returns the error, empty when none.
+    QString printRange(int first, int last);
+    // A small tmpfs as the temporary folder; skips the test where it cannot be mounted.
+    bool useSmallTemporaryFolder(const char* size);
+
+    static constexpr std::chrono::milliseconds stallTimeout = 500ms;
+    // What a failure may take: a few stalled waits, and the cancel on a connection of its own.
+    static constexpr qint64 boundMilliseconds = 6000;
+
+    PrivateScheduler scheduler;
+    std::unique_ptr<FaultyProxy> proxy;
+    QString mountPoint;
+    cards::Mt19937Source generator;
+    cards::CardState card{generator};
+};
+
+void TestDeliveryFaults::initTestCase() {
+    const QString started = scheduler.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const QString added = scheduler.addQueue(QStringLiteral("cartelle"), true);
+    QVERIFY2(added.isEmpty(), qPrintable(added));
+    proxy = std::make_unique<FaultyProxy>(scheduler.filePath(QStringLiteral("proxy.sock")),
+                                          scheduler.socketPath());
+    const QString listening = proxy->start();
+    QVERIFY2(listening.isEmpty(), qPrintable(listening));
+}
+
+void TestDeliveryFaults::init() {
+    proxy->passThrough();
+    cupsSetServer(qPrintable(proxy->socketPath()));
+}
+
+void TestDeliveryFaults::cleanup() {
+    cupsSetServer(qPrintable(scheduler.socketPath()));
+    qunsetenv("LPDEST");
+    qunsetenv("TMPDIR");
+    QVERIFY(scheduler.writeSystemOptions(QString()).isEmpty());
+    if (!mountPoint.isEmpty()) {
+        QCOMPARE(umount2(qPrintable(mountPoint), MNT_DETACH), 0);
+        mountPoint.clear();
+    }
+}
+
+QString TestDeliveryFaults::printRange(int first, int last) {
+    const auto surface = print::makeSystemPrinter(stallTimeout);
+    print::CardPrinter printer(card, *surface);
+    try {
+        printer.printRange(std::to_string(first), std::to_string(last));
+    } catch (const print::PrintError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+bool TestDeliveryFaults::useSmallTemporaryFolder(const char* size) {
+    const QString folder = scheduler.filePath(QStringLiteral("small-tmp"));
+    if (geteuid() != 0 || !QDir().mkpath(folder) ||
+        mount("tmpfs", qPrintable(folder), "tmpfs", 0, (std::string("size=") + size).c_str())) {
+        return false;
+    }
+    mountPoint = folder;
+    qputenv("TMPDIR", folder.toLocal8Bit());
+    return true;
+}
+
+void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("jobCancelled");
+
+    QTest::newRow("accepts and never answers")
+        << "never" << 0 << 1 << "durante la ricerca della stampante predefinita" << false;
+    QTest::newRow("no answer to the printer lookup")
+        << "swallow" << int(IPP_OP_CUPS_GET_DEFAULT) << 1
+        << "durante la ricerca della stampante predefinita" << false;
+    QTest::newRow("no answer to the printer's attributes")
+        << "swallow" << int(IPP_OP_GET_PRINTER_ATTRIBUTES) << 1 << "«cartelle»" << false;
+    QTest::newRow("no answer to create-job")
+        << "swallow" << int(IPP_OP_CREATE_JOB) << 1 << "durante la creazione del lavoro" << false;
+    QTest::newRow("stops reading mid-document")
+        << "stall" << 256 * 1024 << 4000 << "durante l'invio del documento" << true;
+    QTest::newRow("no answer to the whole document")
+        << "swallow" << int(IPP_OP_SEND_DOCUMENT) << 8 << "durante l'invio del documento" << true;
+}
+
+void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound() {
+    QFETCH(QString, fault);
+    QFETCH(int, amount);
+    QFETCH(int, last);
+    QFETCH(QString, step);
+    QFETCH(bool, jobCancelled);
+
+    // A paused queue keeps a job that reached the scheduler whole from printing at once, so
+    // that the test can see it cancelled.
+    QVERIFY(scheduler.pauseQueue(QStringLiteral("cartelle")).isEmpty());
+    const auto resume = qScopeGuard([&] { scheduler.resumeQueue(QStringLiteral("cartelle")); });
+    if (fault == "never") {
+        proxy->neverAnswer();
+    } else if (fault == "stall") {
+        proxy->stallUploadAfter(amount);
+    } else {
+        proxy->swallowAnswerTo(amount);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = printRange(1, last);
+    const qint64 elapsed = clock.elapsed();
+    proxy->passThrough();
+
+    QVERIFY2(error.startsWith(QStringLiteral("Il sistema di stampa non risponde: ")),
+             qPrintable(error));
+    QVERIFY2(error.contains(step), qPrintable(error));
+    QVERIFY2(elapsed < boundMilliseconds, qPrintable(QString::number(elapsed) + " ms"));
+    if (jobCancelled) {
+        cupsSetServer(qPrintable(scheduler.socketPath()));
+        QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("canceled"));
+    }
+}
+
+void TestDeliveryFaults::slowUploadThatKeepsMovingIsNotCutOff() {
+    const qsizetype before = scheduler.receivedDocuments().size();
+    // About 1.2 MB at 640 kB a second: longer than the stall timeout, but never stalled.
+    proxy->throttleUpload(64 * 1024, 100);
+
+    const QString error = printRange(1, 4000);
+
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QStringList documents = scheduler.receivedDocuments();
+    QCOMPARE(documents.size(), before + 1);
+    QCOMPARE(pdfPageCount(documents.last()), 1000);
+}
+
+void TestDeliveryFaults::missingNamedDefaultIsNamed_data() {
+    QTest::addColumn<QByteArray>("lpdest");
+    QTest::addColumn<QString>("systemOptions");
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("LPDEST") << QByteArray("Nope") << QString() << QStringLiteral("LPDEST");
+    QTest::newRow("the machine's lpoptions")
+        << QByteArray() << QStringLiteral("Default Nope/cartelle\n")
+        << scheduler.filePath(QStringLiteral("lpoptions"));
+}
+
+void TestDeliveryFaults::missingNamedDefaultIsNamed() {
+    QFETCH(QByteArray, lpdest);
+    QFETCH(QString, systemOptions);
+    QFETCH(QString, source);
+    if (!lpdest.isEmpty()) {
+        qputenv("LPDEST", lpdest);
+    }
+    QVERIFY(scheduler.writeSystemOptions(systemOptions).isEmpty());
+    const QString name =
+        lpdest.isEmpty() ? QStringLiteral("Nope/cartelle") : QStringLiteral("Nope");
+
+    QCOMPARE(printRange(1, 1), QStringLiteral("La stampante «%1», scelta come predefinita da %2, "
+                                              "non esiste nel sistema di stampa (lpstat -p "
+                                              "elenca le stampanti)")
+                                   .arg(name, source));
+}
+
+void TestDeliveryFaults::runThatCannotFitIsRefusedBeforeItStarts() {
+    const qsizetype before = scheduler.receivedDocuments().size();
+    QElapsedTimer clock;
+    clock.start();
+
+    // About 698 GB of spool, more than this machine's disk holds.
+    const QString huge = printRange(1, 2147474774);
+
+    QVERIFY2(huge.startsWith(QStringLiteral("Spazio insufficiente in %1 per 2147474774 cartelle "
+                                            "(536868694 pagine): servono circa 698 GB, liberi ")
+                                 .arg(QDir::tempPath())),
+             qPrintable(huge));
+    QVERIFY2(clock.elapsed() < 1000, "the refusal came after rendering had begun");
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+
+    if (!useSmallTemporaryFolder("256k")) {
+        QSKIP("a small temporary folder needs root, to mount a tmpfs");
+    }
+    const QString small = printRange(1, 1000);
+    QVERIFY2(small.startsWith(QStringLiteral("Spazio insufficiente in %1 per 1000 cartelle (250 "
+                                             "pagine): servono circa 391 kB, liberi 262 kB")
+                                  .arg(mountPoint)),
+             qPrintable(small));
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList());
+}
+
+// Fills the temporary folder at its second new page, as another program might during a run.
+class FillingSurface final : public print::PrintSurface {
+public:
+    FillingSurface(print::PrintSurface& surface, QString folder)
+        : surface(surface)
+        , folder(std::move(folder)) {}
+
+    void setScaleMode(std::int16_t unit) override { surface.setScaleMode(unit); }
+    void setFontName(const std::string& face) override { surface.setFontName(face); }
+    void setFontSize(float points) override { surface.setFontSize(points); }
+    void setFontTransparent(bool on) override { surface.setFontTransparent(on); }
+    void setDrawWidth(std::int16_t points) override { surface.setDrawWidth(points); }
+    void setCurrentX(float x) override { surface.setCurrentX(x); }
+    void setCurrentY(float y) override { surface.setCurrentY(y); }
+    void printNumber(std::int16_t number) override { surface.printNumber(number); }
+    void newPage() override {
+        surface.newPage();
+        if (++pages == 2) {
+            fill();
+        }
+    }
+    void endDoc() override { surface.endDoc(); }
+
+private:
+    void fill() {
+        QFile filler(folder + QStringLiteral("/filler"));
+        filler.open(QIODevice::WriteOnly);
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+    print::PrintSurface& surface;
+    QString folder;
+    int pages = 0;
+};
+
+void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent() {
+    if (!useSmallTemporaryFolder("1m")) {
+        QSKIP("a small temporary folder needs root, to mount a tmpfs");
+    }
+    const qsizetype before = scheduler.receivedDocuments().size();
+    const auto system = print::makeSystemPrinter(stallTimeout);
+    FillingSurface surface(*system, mountPoint);
+    print::CardPrinter printer(card, surface);
+
+    QString error;
+    try {
+        printer.printRange("1", "400");
+    } catch (const print::PrintError& failure) {
+        error = QString::fromUtf8(failure.what());
+    }
+    QVERIFY2(error.startsWith(QStringLiteral("Spazio esaurito in %1: la stampa non è stata "
+                                             "inviata")
+                                  .arg(mountPoint)),
+             qPrintable(error));
+
+    // The space comes back; the abandoned document must not be sent now, and no spool is left.
+    QVERIFY(QFile::remove(mountPoint + QStringLiteral("/filler")));
+    surface.endDoc();
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList());
+}
+
+QTEST_MAIN(TestDeliveryFaults)
+#include "tst_delivery_faults.moc"

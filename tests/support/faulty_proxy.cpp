@@ -1,0 +1,322 @@
+#include "tests/support/faulty_proxy.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int connectTo(const QString& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(address.sun_path, name.constData(),
+                std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        return fd;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return -1;
+}
+
+// Follows the HTTP requests that a client sends on one connection (headers, then a body of a
+// fixed length or in chunks) and reports the IPP operation of each, read from the first bytes
+// of its body.
+class RequestScanner {
+public:
+    // Returns the operation of a request whose body began in these bytes, if any.
+    std::optional<int> feed(const char* data, std::size_t size) {
+        std::optional<int> operation;
+        for (std::size_t index = 0; index < size; ++index) {
+            if (const auto found = step(data[index])) {
+                operation = found;
+            }
+        }
+        return operation;
+    }
+
+private:
+    enum class State { Headers, FixedBody, ChunkSize, ChunkData, ChunkEnd, Trailer };
+
+    std::optional<int> step(char byte) {
+        switch (state) {
+        case State::Headers:
+            line += byte;
+            if (line.size() >= 4 && line.compare(line.size() - 4, 4, "\r\n\r\n") == 0) {
+                startBody();
+            }
+            return std::nullopt;
+        case State::ChunkSize:
+        case State::Trailer:
+            line += byte;
+            if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
+                endLine();
+            }
+            return std::nullopt;
+        case State::ChunkEnd:
+            if (byte == '\n') {
+                state = State::ChunkSize;
+            }
+            return std::nullopt;
+        case State::FixedBody:
+        case State::ChunkData:
+            return bodyByte(byte);
+        }
+        return std::nullopt;
+    }
+
+    void startBody() {
+        std::string headers = line;
+        std::transform(headers.begin(), headers.end(), headers.begin(), ::tolower);
+        line.clear();
+        prefix.clear();
+        if (headers.find("transfer-encoding: chunked") != std::string::npos) {
+            state = State::ChunkSize;
+            return;
+        }
+        const auto length = headers.find("content-length:");
+        remaining = length == std::string::npos ? 0 : std::stoll(headers.substr(length + 15));
+        state = remaining > 0 ? State::FixedBody : State::Headers;
+    }
+
+    void endLine() {
+        const std::string text = line.substr(0, line.size() - 2);
+        line.clear();
+        if (state == State::Trailer) {
+            if (text.empty()) {
+                state = State::Headers;
+            }
+            return;
+        }
+        remaining = std::stoll(text, nullptr, 16);
+        state = remaining > 0 ? State::ChunkData : State::Trailer;
+    }
+
+    std::optional<int> bodyByte(char byte) {
+        std::optional<int> operation;
+        if (prefix.size() < 4) {
+            prefix += byte;
+            if (prefix.size() == 4) {
+                operation = (static_cast<unsigned char>(prefix[2]) << 8) |
+                            static_cast<unsigned char>(prefix[3]);
+            }
+        }
+        if (--remaining == 0) {
+            state = state == State::FixedBody ? State::Headers : State::ChunkEnd;
+        }
+        return operation;
+    }
+
+    State state = State::Headers;
+    std::string line;
+    std::string prefix;
+    long long remaining = 0;
+};
+
+} // namespace
+
+// One client connection and its connection to the scheduler, with the fault it was given.
+class FaultyProxy::Connection {
+public:
+    Connection(int client, int upstream, Fault fault)
+        : client(client)
+        , upstream(upstream)
+        , fault(fault) {}
+    ~Connection() {
+        close(client);
+        if (upstream >= 0) {
+            close(upstream);
+        }
+    }
+
+    bool readsClient() const {
+        switch (fault.kind) {
+        case Kind::NeverAnswer:
+            return false;
+        case Kind::StallUpload:
+            return fromClient < fault.amount;
+        case Kind::Throttle:
+            return Clock::now() >= nextPiece;
+        default:
+            return true;
+        }
+    }
+
+    // Moves what each side has sent to the other; false once either side has closed.
+    bool pump(const pollfd& clientState, const pollfd& upstreamState) {
+        if (clientState.revents & POLLIN) {
+            if (!forwardFromClient()) {
+                return false;
+            }
+        } else if (clientState.revents & (POLLHUP | POLLERR)) {
+            return false; // the client gave up
+        }
+        if (upstream >= 0 && (upstreamState.revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buffer[64 * 1024];
+            const ssize_t read = ::read(upstream, buffer, sizeof buffer);
+            if (read <= 0) {
+                return false;
+            }
+            if (!swallowing && !writeAll(client, buffer, read)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int client;
+    int upstream;
+
+private:
+    bool forwardFromClient() {
+        long long wanted = 64 * 1024;
+        if (fault.kind == Kind::StallUpload) {
+            wanted = std::min(wanted, fault.amount - fromClient);
+        } else if (fault.kind == Kind::Throttle) {
+            wanted = std::min(wanted, fault.amount);
+            nextPiece = Clock::now() + std::chrono::milliseconds(fault.milliseconds);
+        }
+        char buffer[64 * 1024];
+        const ssize_t read = ::read(client, buffer, static_cast<std::size_t>(wanted));
+        if (read <= 0) {
+            return false;
+        }
+        fromClient += read;
+        if (const auto operation = requests.feed(buffer, static_cast<std::size_t>(read));
+            operation && fault.kind == Kind::SwallowAnswer && *operation == fault.amount) {
+            swallowing = true;
+        }
+        return writeAll(upstream, buffer, read);
+    }
+
+    static bool writeAll(int fd, const char* data, ssize_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(fd, data, static_cast<std::size_t>(size));
+            if (written <= 0) {
+                return false;
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+
+    Fault fault;
+    long long fromClient = 0;
+    bool swallowing = false;
+    Clock::time_point nextPiece = Clock::now();
+    RequestScanner requests;
+};
+
+FaultyProxy::FaultyProxy(QString listenPath, QString upstreamPath)
+    : listenPath(std::move(listenPath))
+    , upstreamPath(std::move(upstreamPath)) {}
+
+FaultyProxy::~FaultyProxy() {
+    stopping = true;
+    if (wakeup[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(wakeup[1], &byte, 1);
+    }
+    if (worker.joinable()) {
+        worker.join();
+    }
+    for (int fd : {listener, wakeup[0], wakeup[1]}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+QString FaultyProxy::start() {
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = listenPath.toLocal8Bit();
+    if (name.size() >= qsizetype(sizeof address.sun_path)) {
+        return QStringLiteral("socket path too long: ") + listenPath;
+    }
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
+        listen(listener, 16) || pipe2(wakeup, O_CLOEXEC)) {
+        return QStringLiteral("cannot listen on %1: %2").arg(listenPath, strerror(errno));
+    }
+    worker = std::thread([this] { run(); });
+    return {};
+}
+
+void FaultyProxy::arm(Fault fault) {
+    const std::lock_guard lock(faultLock);
+    armed = fault;
+}
+
+FaultyProxy::Fault FaultyProxy::takeFault() {
+    const std::lock_guard lock(faultLock);
+    const Fault fault = armed;
+    if (fault.kind != Kind::NeverAnswer) {
+        armed = Fault{};
+    }
+    return fault;
+}
+
+void FaultyProxy::neverAnswer() {
+    arm({Kind::NeverAnswer});
+}
+void FaultyProxy::stallUploadAfter(long long bytes) {
+    arm({Kind::StallUpload, bytes});
+}
+void FaultyProxy::swallowAnswerTo(int ippOperation) {
+    arm({Kind::SwallowAnswer, ippOperation});
+}
+void FaultyProxy::throttleUpload(int bytes, int milliseconds) {
+    arm({Kind::Throttle, bytes, milliseconds});
+}
+void FaultyProxy::passThrough() {
+    arm({});
+}
+
+void FaultyProxy::run() {
+    std::list<Connection> connections;
+    while (!stopping) {
+        std::vector<pollfd> watched{{wakeup[0], POLLIN, 0}, {listener, POLLIN, 0}};
+        for (const Connection& connection : connections) {
+            watched.push_back({connection.client, short(connection.readsClient() ? POLLIN : 0), 0});
+            watched.push_back({connection.upstream, POLLIN, 0});
+        }
+        // Wakes up now and then, so that a throttled client is read again.
+        if (poll(watched.data(), watched.size(), 10) < 0) {
+            continue;
+        }
+        if (watched[1].revents & POLLIN) {
+            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const Fault fault = takeFault();
+            const int upstream = fault.kind == Kind::NeverAnswer ? -1 : connectTo(upstreamPath);
+            if (client >= 0) {
+                connections.emplace_back(client, upstream, fault);
+            }
+        }
+        std::size_t index = 2;
+        for (auto connection = connections.begin(); connection != connections.end(); index += 2) {
+            if (connection->pump(watched[index], watched[index + 1])) {
+                ++connection;
+            } else {
+                connection = connections.erase(connection);
+            }
+        }
+    }
+}
