@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -105,6 +106,9 @@ private slots:
     void everyGeneratedCardIsWellFormed();
     void programGeneratorGivesTheContractCards_data();
     void programGeneratorGivesTheContractCards();
+    void programGeneratorGivesTheContractDraws_data();
+    void programGeneratorGivesTheContractDraws();
+    void everyCardOfALargeRangeMatchesTheContractDigest();
 };
 
 void TestCardState::rowLayoutDrawsAgainWhenTheColumnIsTaken() {
@@ -175,6 +179,12 @@ void TestCardState::numeroCasualeCoversEachColumnRange_data() {
         QTest::addRow("column %d, largest draw", column)
             << column << largestBelowOne << columnRange[column][1] << 1;
     }
+    // Draws whose product with the multiplier rounds up to the next whole number in float,
+    // but not in double: the number is that of the exact product.
+    QTest::newRow("column 5, 0x1.666666p-1") << 5 << 0x1.666666p-1f << 46 << 1;
+    QTest::newRow("column 8, 0x1.ccccccp-1") << 8 << 0x1.ccccccp-1f << 78 << 1;
+    QTest::newRow("column 9, 0x1.d1745cp-1") << 9 << 0x1.d1745cp-1f << 89 << 1;
+    QTest::newRow("column 9, 0x1.45d174p-1") << 9 << 0x1.45d174p-1f << 86 << 1;
     for (int column : {0, 10, -1, -32768, 32767}) {
         QTest::addRow("column %d draws nothing", column) << column << 0.5f << 0 << 0;
     }
@@ -400,6 +410,61 @@ void TestCardState::programGeneratorGivesTheContractCards() {
     state.setNumCartella(cardNumber);
     state.calcola();
     QCOMPARE(cardOf(state), card);
+}
+
+void TestCardState::programGeneratorGivesTheContractDraws_data() {
+    QTest::addColumn<std::int32_t>("seed");
+    QTest::addColumn<std::vector<std::uint32_t>>("numerators");
+
+    // The first draws after a reseed, each m × 2^-24: the engine's output shifted right by 8.
+    QTest::newRow("8873, card 0") << 8873 << std::vector<std::uint32_t>{834024,   2316525, 14466717,
+                                                                        14433847, 9761378, 2038958,
+                                                                        8424455,  15242547};
+    QTest::newRow("8874, card 1") << 8874 << std::vector<std::uint32_t>{13356349, 11884231, 4409931,
+                                                                        14480472, 12820148, 9983419,
+                                                                        3295495,  3803624};
+}
+
+void TestCardState::programGeneratorGivesTheContractDraws() {
+    QFETCH(std::int32_t, seed);
+    QFETCH(std::vector<std::uint32_t>, numerators);
+
+    cards::Mt19937Source generator;
+    generator.reseed(seed);
+    for (std::uint32_t numerator : numerators) {
+        // Bit for bit: QCOMPARE would compare floats only within a relative tolerance.
+        QCOMPARE(std::bit_cast<std::uint32_t>(generator.next()),
+                 std::bit_cast<std::uint32_t>(static_cast<float>(numerator) * 0x1p-24f));
+    }
+}
+
+// A digest of every card of a few hundred thousand card numbers, the lowest and the highest
+// among them: a change of the generator's precision that alters one card in a million, which
+// no table of single cards would see, changes it.
+void TestCardState::everyCardOfALargeRangeMatchesTheContractDigest() {
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    const std::array<std::array<std::int32_t, 2>, 3> ranges{{
+        {-150000, 149999},
+        {lowest, lowest + 9999},
+        {2147474774 - 9999, 2147474774},
+    }};
+    cards::Mt19937Source generator;
+    CardState state(generator);
+    std::uint64_t digest = 0xcbf29ce484222325; // FNV-1a, 64 bits
+    const auto add = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 0x100000001b3; };
+    for (const auto& [first, last] : ranges) {
+        for (std::int64_t number = first; number <= last; ++number) {
+            state.setNumCartella(static_cast<std::int32_t>(number));
+            state.calcola();
+            for (const Row& row : cardOf(state)) {
+                for (std::int16_t cell : row) {
+                    add(static_cast<std::uint8_t>(cell & 0xff));
+                    add(static_cast<std::uint8_t>(cell >> 8));
+                }
+            }
+        }
+    }
+    QCOMPARE(digest, std::uint64_t{9191562617796132447u});
 }
 
 QTEST_APPLESS_MAIN(TestCardState)

@@ -1,5 +1,7 @@
 #include "print/card_number_text.h"
 
+#include <QChar>
+#include <QString>
 #include <QTest>
 
 #include <cstdint>
@@ -13,13 +15,30 @@ using print::cardNumberFromText;
 
 namespace {
 
-// The rule written as plainly as possible, for texts of moderate length: a regular expression
-// takes the leading number apart, and the fraction rounds the magnitude up when it is at least
-// one half. nullopt stands for an overflow.
+// The text with every white space as a blank, every decimal digit of any script as its ASCII
+// digit, and any other character outside ASCII as "?".
+std::string asAscii(const std::string& utf8) {
+    std::string ascii;
+    for (const uint point : QString::fromStdString(utf8).toUcs4()) {
+        if (QChar::isSpace(point)) {
+            ascii += ' ';
+        } else if (QChar::isDigit(point)) {
+            ascii += char('0' + QChar::digitValue(point));
+        } else {
+            ascii += point < 128 ? char(point) : '?';
+        }
+    }
+    return ascii;
+}
+
+// The rule written as plainly as possible, for texts of moderate length: the text is made
+// ASCII, a regular expression takes the leading number apart, and the fraction rounds the
+// magnitude up when it is at least one half. nullopt stands for an overflow.
 std::optional<std::int64_t> referenceCardNumber(const std::string& text) {
-    static const std::regex leadingNumber(R"(^[ \t]*([+-]?)([0-9]*)(\.([0-9]*))?)");
+    static const std::regex leadingNumber(R"(^ *([+-]?)([0-9]*)(\.([0-9]*))?)");
     std::smatch parts;
-    std::regex_search(text, parts, leadingNumber);
+    const std::string ascii = asAscii(text);
+    std::regex_search(ascii, parts, leadingNumber);
     const std::string sign = parts[1];
     std::string whole = parts[2];
     const std::string fraction = parts[4];
@@ -94,9 +113,16 @@ void TestCardNumberText::readsTheLeadingNumber_data() {
     QTest::newRow("leading zeros") << "00000000000000000042" << 42;
     QTest::newRow("largest") << "2147483647.4999" << 2147483647;
     QTest::newRow("smallest") << "-2147483648.4999" << std::numeric_limits<int>::min();
-    QTest::newRow("non-ASCII digit") << "\u0663" << 0;
-    QTest::newRow("fullwidth digits") << "\uFF11\uFF12" << 0;
-    QTest::newRow("non-breaking space is no blank") << "\u00A07" << 0;
+    // What a field shows is what is read: white space and digits of every script.
+    QTest::newRow("Arabic-Indic digit") << "\u0663" << 3;
+    QTest::newRow("fullwidth digits") << "\uFF11\uFF12" << 12;
+    QTest::newRow("digits of two scripts") << "1\u0663.\u0966" << 13;
+    QTest::newRow("a digit outside the basic plane") << "\U0001D7D5" << 7;
+    QTest::newRow("non-breaking space") << "\u00A07" << 7;
+    QTest::newRow("line break and ideographic space") << "\n\u30005" << 5;
+    QTest::newRow("superscript two is no decimal digit") << "\u00B2" << 0;
+    QTest::newRow("fullwidth period is no separator") << "3\uFF0E9" << 3;
+    QTest::newRow("fullwidth minus is no sign") << "\uFF0D4" << 0;
 }
 
 void TestCardNumberText::readsTheLeadingNumber() {
@@ -163,9 +189,10 @@ void TestCardNumberText::hugeTextsAreReadExactly() {
 
 void TestCardNumberText::randomTextsAgreeWithTheReference() {
     const std::vector<std::string> pieces{
-        "0",      "1",      "2",      "4",          "5",          "7",      "9",   "+", "-",
-        ".",      " ",      "\t",     "a",          "e",          "E",      "x",   ",", "\n",
-        "\u0663", "\uFF15", "\u00A0", "2147483647", "2147483648", "000000", "\xFF"};
+        "0",    "1",      "2",      "4",          "5",      "7",          "9",          "+",
+        "-",    ".",      " ",      "\t",         "a",      "e",          "E",          "x",
+        ",",    "\n",     "\u0663", "\uFF15",     "\u00A0", "2147483647", "2147483648", "000000",
+        "\xFF", "\u2003", "\u0966", "\U0001D7D5", "\u00B2", "\u3000"};
     std::mt19937 random(20261218); // fixed, so that a failure can be repeated
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 24);

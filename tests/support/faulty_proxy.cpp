@@ -302,20 +302,23 @@ void FaultyProxy::run() {
         if (poll(watched.data(), watched.size(), 10) < 0) {
             continue;
         }
-        if (watched[1].revents & POLLIN) {
-            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            const Fault fault = takeFault();
-            const int upstream = fault.kind == Kind::NeverAnswer ? -1 : connectTo(upstreamPath);
-            if (client >= 0) {
-                connections.emplace_back(client, upstream, fault);
-            }
-        }
         std::size_t index = 2;
         for (auto connection = connections.begin(); connection != connections.end(); index += 2) {
             if (connection->pump(watched[index], watched[index + 1])) {
                 ++connection;
             } else {
                 connection = connections.erase(connection);
+            }
+        }
+        // Accepted after the others are served: it has no entry in `watched` yet.
+        if (watched[1].revents & POLLIN) {
+            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const Fault fault = takeFault();
+            const int upstream = fault.kind == Kind::NeverAnswer ? -1 : connectTo(upstreamPath);
+            if (client >= 0) {
+                connections.emplace_back(client, upstream, fault);
+            } else if (upstream >= 0) {
+                close(upstream);
             }
         }
     }
