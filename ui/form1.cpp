@@ -1,11 +1,13 @@
 #include "ui/form1.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,47 @@ Control* makeControl(QWidget* window, const char* name, const QString& text) {
     control->setObjectName(QString::fromLatin1(name));
     return control;
 }
+
+// Drops the keyboard and mouse input that reaches any object while it is installed on the
+// application, and notes a request to close `window`.
+class QueuedInputFilter final : public QObject {
+public:
+    explicit QueuedInputFilter(QWidget* window)
+        : window(window) {}
+
+    bool closeRequested = false;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        case QEvent::Close:
+            if (target == window || target == window->windowHandle()) {
+                closeRequested = true;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* window;
+};
 
 } // namespace
 
@@ -105,10 +148,18 @@ void Form1::Form_Load() {
 }
 
 void Form1::cmdStampa_Click() {
+    QString failure;
     try {
         printer.printRange(txtFrom->text().toStdString(), txtTo->text().toStdString());
     } catch (const std::exception& error) {
-        report(QString::fromUtf8(error.what()) + deliverPrintedCards());
+        failure = QString::fromUtf8(error.what()) + deliverPrintedCards();
+    }
+    const bool closeRequested = dropInputQueuedDuringRun();
+    if (!failure.isEmpty()) {
+        report(failure);
+    }
+    if (closeRequested) {
+        close();
     }
 }
 
@@ -123,6 +174,19 @@ QString Form1::deliverPrintedCards() {
     } catch (const std::exception& error) {
         return QStringLiteral("\n\n") + QString::fromUtf8(error.what());
     }
+}
+
+// A run holds the window's thread, and the keys and clicks given meanwhile wait in the queue:
+// replayed, a second press of "Stampa cartelle" would print the whole run again. So the input
+// queued during the run is delivered now and dropped; everything else (painting, resizing)
+// goes on as usual. A close request is kept for after the run's message, if any. Returns
+// whether there was one.
+bool Form1::dropInputQueuedDuringRun() {
+    QueuedInputFilter filter(this);
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QCoreApplication::instance()->removeEventFilter(&filter);
+    return filter.closeRequested;
 }
 
 void Form1::Command1_Click() {

@@ -33,6 +33,7 @@ private:
     void cmdStampa_Click();
     void Command1_Click();
     QString deliverPrintedCards();
+    bool dropInputQueuedDuringRun();
     void report(const QString& message);
 
     cards::Mt19937Source generator;

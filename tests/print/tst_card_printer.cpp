@@ -68,33 +68,17 @@ void TestCardPrinter::oneCardIsSetUpThenPrintedRowByRow() {
     CardPrinter printer(card, surface);
     printer.printRange("5", "5");
 
-    const QStringList expected{"unit 6",   "font Times New Roman",
-                               "size 30",  "transparent 1",
-                               "width 1",  "x 40",
-                               "y 18",     "print 4",
-                               "x 57",     "y 18",
-                               "print 16", "x 142",
-                               "y 18",     "print 64",
-                               "x 159",    "y 18",
-                               "print 70", "x 176",
-                               "y 18",     "print 80", //
-                               "x 40",     "y 34",
-                               "print 8",  "x 57",
-                               "y 34",     "print 14",
-                               "x 125",    "y 34",
-                               "print 51", "x 159",
-                               "y 34",     "print 75",
-                               "x 176",    "y 34",
-                               "print 87", //
-                               "x 57",     "y 50",
-                               "print 13", "x 74",
-                               "y 50",     "print 20",
-                               "x 91",     "y 50",
-                               "print 33", "x 142",
-                               "y 50",     "print 62",
-                               "x 159",    "y 50",
-                               "print 76", //
-                               "endDoc"};
+    // clang-format off
+    const QStringList expected{
+        "unit 6", "font Times New Roman", "size 30", "transparent 1", "width 1",
+        "x 40", "y 18", "print 4",  "x 57", "y 18", "print 16", "x 142", "y 18", "print 64",
+            "x 159", "y 18", "print 70", "x 176", "y 18", "print 80",
+        "x 40", "y 34", "print 8",  "x 57", "y 34", "print 14", "x 125", "y 34", "print 51",
+            "x 159", "y 34", "print 75", "x 176", "y 34", "print 87",
+        "x 57", "y 50", "print 13", "x 74", "y 50", "print 20", "x 91",  "y 50", "print 33",
+            "x 142", "y 50", "print 62", "x 159", "y 50", "print 76",
+        "endDoc"};
+    // clang-format on
     QCOMPARE(surface.operations, expected);
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
 
+#include <QFile>
 #include <QTest>
 
 // The program's print surface against a real CUPS scheduler of the test's own: the jobs it
@@ -19,6 +20,7 @@ private slots:
     void runArrivesAsOneJob();
     void runWithNothingPrintedSendsNoJob();
     void queueRefusingJobsIsAnError();
+    void queueRefusingTheDocumentIsAnError();
     void noDefaultPrinterIsAnError();
     void silentSchedulerIsAnError();
 
@@ -43,7 +45,7 @@ QString TestCupsPrinting::printRange(const char* from, const char* to) {
     print::CardPrinter printer(card, *surface);
     try {
         printer.printRange(from, to);
-    } catch (const print::PrintError& error) {
+    } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     }
     return {};
@@ -86,10 +88,27 @@ void TestCupsPrinting::queueRefusingJobsIsAnError() {
     QVERIFY2(rejected.isEmpty(), qPrintable(rejected));
     const qsizetype before = scheduler.receivedDocuments().size();
 
-    const QString error = printRange("1", "1");
-    QVERIFY2(error.startsWith(QStringLiteral("La stampante «cartelle» non ha accettato la stampa")),
-             qPrintable(error));
+    QCOMPARE(printRange("1", "1"),
+             QStringLiteral("La stampante «cartelle» non ha accettato la "
+                            "stampa: Destination \"cartelle\" is not accepting "
+                            "jobs."));
     QCOMPARE(scheduler.receivedDocuments().size(), before);
+}
+
+// A queue that takes jobs but only text: the job is created, and its document refused.
+void TestCupsPrinting::queueRefusingTheDocumentIsAnError() {
+    const QString ppd = QFINDTESTDATA("text-only.ppd");
+    QVERIFY(!ppd.isEmpty());
+    QVERIFY(scheduler.addDriverQueue(QStringLiteral("testo"), ppd, {}).isEmpty());
+    QVERIFY(scheduler.makeDefault(QStringLiteral("testo")).isEmpty());
+    const auto restore = qScopeGuard([this] { scheduler.makeDefault(QStringLiteral("cartelle")); });
+    const qsizetype before = scheduler.receivedDocuments().size();
+
+    QCOMPARE(printRange("1", "1"),
+             QStringLiteral("La stampante «testo» non ha accettato la stampa: Unsupported "
+                            "document-format \"application/pdf\"."));
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+    QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("canceled"));
 }
 
 void TestCupsPrinting::noDefaultPrinterIsAnError() {

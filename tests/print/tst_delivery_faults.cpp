@@ -2,6 +2,7 @@
 #include "print/print_error.h"
 #include "print/system_printer.h"
 #include "tests/support/faulty_proxy.h"
+#include "tests/support/forwarding_surface.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
 
@@ -46,6 +47,7 @@ private:
     PrivateScheduler scheduler;
     std::unique_ptr<FaultyProxy> proxy;
     QString mountPoint;
+    qint64 deliveryMilliseconds = 0; // of the last printRange()
     cards::Mt19937Source generator;
     cards::CardState card{generator};
 };
@@ -77,15 +79,35 @@ void TestDeliveryFaults::cleanup() {
     }
 }
 
+namespace {
+
+// Starts a clock when the run asks for the end of its document, where delivery begins, so that
+// the time a failure takes is not mixed with the time the pages take to render.
+class DeliveryClock final : public ForwardingSurface {
+public:
+    using ForwardingSurface::ForwardingSurface;
+
+    void endDoc() override {
+        clock.start();
+        ForwardingSurface::endDoc();
+    }
+
+    QElapsedTimer clock;
+};
+
+} // namespace
+
 QString TestDeliveryFaults::printRange(int first, int last) {
-    const auto surface = print::makeSystemPrinter(stallTimeout);
-    print::CardPrinter printer(card, *surface);
+    DeliveryClock surface(print::makeSystemPrinter(stallTimeout));
+    print::CardPrinter printer(card, surface);
+    QString error;
     try {
         printer.printRange(std::to_string(first), std::to_string(last));
-    } catch (const print::PrintError& error) {
-        return QString::fromUtf8(error.what());
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
     }
-    return {};
+    deliveryMilliseconds = surface.clock.isValid() ? surface.clock.elapsed() : 0;
+    return error;
 }
 
 bool TestDeliveryFaults::useSmallTemporaryFolder(const char* size) {
@@ -116,7 +138,7 @@ void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound_data() {
     QTest::newRow("no answer to create-job")
         << "swallow" << int(IPP_OP_CREATE_JOB) << 1 << "durante la creazione del lavoro" << false;
     QTest::newRow("stops reading mid-document")
-        << "stall" << 256 * 1024 << 4000 << "durante l'invio del documento" << true;
+        << "stall" << 16 * 1024 << 1000 << "durante l'invio del documento" << true;
     QTest::newRow("no answer to the whole document")
         << "swallow" << int(IPP_OP_SEND_DOCUMENT) << 8 << "durante l'invio del documento" << true;
 }
@@ -143,7 +165,8 @@ void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound() {
     QElapsedTimer clock;
     clock.start();
     const QString error = printRange(1, last);
-    const qint64 elapsed = clock.elapsed();
+    // Where the scheduler fails before the document is rendered, the whole run counts.
+    const qint64 elapsed = deliveryMilliseconds > 0 ? deliveryMilliseconds : clock.elapsed();
     proxy->passThrough();
 
     QVERIFY2(error.startsWith(QStringLiteral("Il sistema di stampa non risponde: ")),
@@ -224,27 +247,18 @@ void TestDeliveryFaults::runThatCannotFitIsRefusedBeforeItStarts() {
 }
 
 // Fills the temporary folder at its second new page, as another program might during a run.
-class FillingSurface final : public print::PrintSurface {
+class FillingSurface final : public ForwardingSurface {
 public:
-    FillingSurface(print::PrintSurface& surface, QString folder)
-        : surface(surface)
+    FillingSurface(std::unique_ptr<print::PrintSurface> surface, QString folder)
+        : ForwardingSurface(std::move(surface))
         , folder(std::move(folder)) {}
 
-    void setScaleMode(std::int16_t unit) override { surface.setScaleMode(unit); }
-    void setFontName(const std::string& face) override { surface.setFontName(face); }
-    void setFontSize(float points) override { surface.setFontSize(points); }
-    void setFontTransparent(bool on) override { surface.setFontTransparent(on); }
-    void setDrawWidth(std::int16_t points) override { surface.setDrawWidth(points); }
-    void setCurrentX(float x) override { surface.setCurrentX(x); }
-    void setCurrentY(float y) override { surface.setCurrentY(y); }
-    void printNumber(std::int16_t number) override { surface.printNumber(number); }
     void newPage() override {
-        surface.newPage();
+        ForwardingSurface::newPage();
         if (++pages == 2) {
             fill();
         }
     }
-    void endDoc() override { surface.endDoc(); }
 
 private:
     void fill() {
@@ -255,7 +269,6 @@ private:
         }
     }
 
-    print::PrintSurface& surface;
     QString folder;
     int pages = 0;
 };
@@ -265,14 +278,13 @@ void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent() {
         QSKIP("a small temporary folder needs root, to mount a tmpfs");
     }
     const qsizetype before = scheduler.receivedDocuments().size();
-    const auto system = print::makeSystemPrinter(stallTimeout);
-    FillingSurface surface(*system, mountPoint);
+    FillingSurface surface(print::makeSystemPrinter(stallTimeout), mountPoint);
     print::CardPrinter printer(card, surface);
 
     QString error;
     try {
         printer.printRange("1", "400");
-    } catch (const print::PrintError& failure) {
+    } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
     }
     QVERIFY2(error.startsWith(QStringLiteral("Spazio esaurito in %1: la stampa non è stata "

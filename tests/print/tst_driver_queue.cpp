@@ -56,7 +56,12 @@ void TestDriverQueue::addDefaultDriverQueue(const QString& name, const QStringLi
 QMap<QString, QString> TestDriverQueue::printRange(int first, int last) {
     const auto surface = print::makeSystemPrinter();
     print::CardPrinter printer(card, *surface);
-    printer.printRange(std::to_string(first), std::to_string(last));
+    try {
+        printer.printRange(std::to_string(first), std::to_string(last));
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what()); // the row fails on the job's missing state, and goes on
+        return {};
+    }
     return scheduler.lastJobWhenDone();
 }
 

@@ -5,20 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace {
 
 constexpr double millimetresPerPoint = 25.4 / 72.0;
 
+// What the program printed on standard output; empty, with a warning, when it failed, so that
+// a test sees a PDF without pages instead of aborting with an exception.
 QString runPoppler(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        throw std::runtime_error((program + " failed: " + process.errorString() + " " +
-                                  QString::fromLocal8Bit(process.readAllStandardError()))
-                                     .toStdString());
+        qWarning("%s failed: %s %s", qPrintable(program), qPrintable(process.errorString()),
+                 qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
 }

@@ -19,11 +19,11 @@ struct PdfPage {
     QList<PdfWord> words;
 };
 
-// The pages of the PDF at `path`, with their words. Throws std::runtime_error when poppler
-// cannot read it.
+// The pages of the PDF at `path`, with their words; none, with a warning, when poppler cannot
+// read it.
 QList<PdfPage> readPdf(const QString& path);
 
-// The number of pages that pdfinfo reports.
+// The number of pages that pdfinfo reports; -1 when it cannot read the PDF.
 int pdfPageCount(const QString& path);
 
 // The height of the box that poppler gives a number set in "Times New Roman" (Liberation Serif)

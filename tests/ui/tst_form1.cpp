@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "tests/support/expected_cards.h"
+#include "tests/support/forwarding_surface.h"
 #include "tests/support/recording_surface.h"
 #include "tests/ui/window_driver.h"
 
@@ -9,9 +10,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 // The real window on the offscreen platform, printing on a recording surface.
 class TestForm1 : public QObject {
@@ -30,11 +33,20 @@ private slots:
     void printButtonPrintsTheFieldsRange();
     void errorIsReportedAndTheWindowGoesOn_data();
     void errorIsReportedAndTheWindowGoesOn();
+    void errorDoesNotEndTheProgram();
+    void inputQueuedDuringARunIsDropped_data();
+    void inputQueuedDuringARunIsDropped();
+    void errorBoxAfterARunTakesTheKeyboard();
+    void closeRequestedDuringARunClosesAfterIt();
     void exitButtonEndsTheProgram();
     void closingTheWindowEndsTheProgram();
 
 private:
-    void showWindow(int failAtOperation = 0);
+    // `duringRun` runs once, at the first number a run prints, while the run holds the thread.
+    void showWindow(int failAtOperation = 0, std::function<void()> duringRun = {});
+    // Queues input as the window system delivers it: it waits until the thread is free.
+    void queueClick(const char* button);
+    void queueKey(Qt::Key key);
     template <typename Control> Control* control(const char* name) const {
         auto* found = window->findChild<Control*>(QString::fromLatin1(name));
         if (!found) {
@@ -59,12 +71,32 @@ void TestForm1::cleanup() {
     surface = nullptr;
 }
 
-void TestForm1::showWindow(int failAtOperation) {
+void TestForm1::showWindow(int failAtOperation, std::function<void()> duringRun) {
     auto recording = std::make_unique<RecordingSurface>(failAtOperation);
     surface = recording.get();
-    window = std::make_unique<Form1>(std::move(recording));
+    window = std::make_unique<Form1>(
+        std::make_unique<HookedSurface>(std::move(recording), std::move(duringRun)));
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void TestForm1::queueClick(const char* button) {
+    const QPoint at = control<QPushButton>(button)->geometry().center();
+    QWindow* target = window->windowHandle();
+    const QPointF global = target->mapToGlobal(at);
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Async>(target, at, global, Qt::LeftButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Async>(target, at, global, Qt::NoButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+void TestForm1::queueKey(Qt::Key key) {
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleKeyEvent<Async>(window->windowHandle(), QEvent::KeyPress, key,
+                                                  Qt::NoModifier, QStringLiteral(" "));
+    QWindowSystemInterface::handleKeyEvent<Async>(window->windowHandle(), QEvent::KeyRelease, key,
+                                                  Qt::NoModifier, QStringLiteral(" "));
 }
 
 void TestForm1::typeInto(const char* field, const QString& text) {
@@ -144,7 +176,7 @@ void TestForm1::resizingMovesNoControl() {
     }
     window->resize(window->width() * 3, window->height() * 2);
     window->showMaximized();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     for (qsizetype index = 0; index < controls.size(); ++index) {
         QCOMPARE(controls[index]->geometry(), before[index]);
     }
@@ -174,7 +206,7 @@ void TestForm1::enterAndEscapeStartNothingAndCloseNothing() {
         QTest::keyClick(control<QLineEdit>(field), Qt::Key_Escape);
     }
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QVERIFY(surface->operations.isEmpty());
     QVERIFY(window->isVisible());
 }
@@ -239,6 +271,70 @@ void TestForm1::errorIsReportedAndTheWindowGoesOn() {
     typeInto("txtTo", QStringLiteral("1"));
     QTest::mouseClick(control<QPushButton>("cmdStampa"), Qt::LeftButton);
     QCOMPARE(surface->operations, expectedOperations(1, 1));
+}
+
+// Inside the event loop, where a quit() after the message would end the program.
+void TestForm1::errorDoesNotEndTheProgram() {
+    showWindow(51);
+    typeInto("txtTo", QStringLiteral("2"));
+    QStringList messages;
+    QTimer::singleShot(0, window.get(), [&] {
+        messages = closingMessageBoxes(
+            [this] { QTest::mouseClick(control<QPushButton>("cmdStampa"), Qt::LeftButton); });
+        QTimer::singleShot(100, [] { QCoreApplication::exit(42); });
+    });
+    QCOMPARE(QCoreApplication::exec(), 42);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(window->isVisible());
+}
+
+void TestForm1::inputQueuedDuringARunIsDropped_data() {
+    QTest::addColumn<QString>("input");
+
+    QTest::newRow("a second click on the print button") << "click";
+    QTest::newRow("Space on the print button") << "space";
+}
+
+// A press given while a run holds the thread must not print the run again once it returns;
+// afterwards the window reacts as usual.
+void TestForm1::inputQueuedDuringARunIsDropped() {
+    QFETCH(QString, input);
+    showWindow(0, [&] {
+        if (input == "click") {
+            queueClick("cmdStampa");
+        } else {
+            queueKey(Qt::Key_Space);
+        }
+    });
+    QTest::mouseClick(control<QPushButton>("cmdStampa"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(surface->operations, expectedOperations(1, 1));
+
+    QVERIFY(window->isVisible());
+    surface->operations.clear();
+    QTest::mouseClick(control<QPushButton>("cmdStampa"), Qt::LeftButton);
+    QCOMPARE(surface->operations, expectedOperations(1, 1));
+}
+
+void TestForm1::errorBoxAfterARunTakesTheKeyboard() {
+    showWindow(51, [this] { queueClick("cmdStampa"); });
+    typeInto("txtTo", QStringLiteral("2"));
+    const QStringList messages = closingMessageBoxes(
+        [this] { QTest::mouseClick(control<QPushButton>("cmdStampa"), Qt::LeftButton); },
+        CloseBy::ReturnKey);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(surface->operations, expectedOperations(1, 1));
+}
+
+void TestForm1::closeRequestedDuringARunClosesAfterIt() {
+    showWindow(0, [this] {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window->windowHandle());
+    });
+    QVERIFY(programEndsAfter(
+        [this] { QTest::mouseClick(control<QPushButton>("cmdStampa"), Qt::LeftButton); }));
+    QCOMPARE(surface->operations, expectedOperations(1, 1));
+    QVERIFY(!window->isVisible());
 }
 
 void TestForm1::exitButtonEndsTheProgram() {
