@@ -12,9 +12,11 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2
 package="$(ls "$work"/cartelle_*.deb)"
 
 contents="$(dpkg-deb --contents "$package")"
-for path in ./usr/bin/cartelle \
+for path in ./usr/bin/cartelle ./usr/bin/cartelle-verifica \
     ./usr/share/applications/org.cartelle.Cartelle.desktop \
-    ./usr/share/metainfo/org.cartelle.Cartelle.metainfo.xml; do
+    ./usr/share/applications/org.cartelle.Verifica.desktop \
+    ./usr/share/metainfo/org.cartelle.Cartelle.metainfo.xml \
+    ./usr/share/metainfo/org.cartelle.Verifica.metainfo.xml; do
     grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
 
@@ -25,15 +27,19 @@ done
 
 root="$work/root"
 dpkg-deb --extract "$package" "$root"
-program="$root/usr/bin/cartelle"
-file "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file "$program")"
-
-# The program runs until it is closed: still running after two seconds is a good start.
-set +e
-QT_QPA_PLATFORM=offscreen timeout 2 "$program" >"$work/run.log" 2>&1
-status=$?
-set -e
-[[ $status -eq 124 ]] || { cat "$work/run.log"; fail "the unpacked program ended with $status"; }
+for program in "$root/usr/bin/cartelle" "$root/usr/bin/cartelle-verifica"; do
+    file "$program" | grep -q ', stripped' || fail "not stripped: $(file "$program")"
+    # A window runs until it is closed: still running after two seconds is a good start. The
+    # companion keeps its board in the data folder of a throwaway home.
+    set +e
+    HOME="$work/home" XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=offscreen \
+        timeout 2 "$program" >"$work/run.log" 2>&1
+    status=$?
+    set -e
+    [[ $status -eq 124 ]] || { cat "$work/run.log"; fail "unpacked $program ended with $status"; }
+done
+list="$("$root/usr/bin/cartelle-verifica" --elenco 1 2)"
+[[ "$(wc -l <<<"$list")" -eq 3 ]] || fail "the unpacked card list is wrong: $list"
 
 echo "Package: $(basename "$package"), $(stat -c %s "$package") bytes; Depends: $depends"
 echo "1 passed, 0 failed"

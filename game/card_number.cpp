@@ -1,0 +1,47 @@
+#include "game/card_number.h"
+
+#include "cards/card_state.h"
+
+#include <charconv>
+#include <limits>
+#include <string>
+
+namespace game {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+std::int32_t parseCardNumber(std::string_view text) {
+    const std::string_view number = trimmed(text);
+    if (number.empty()) {
+        throw CardNumberError("Scrivere il numero di una cartella");
+    }
+    const std::string_view digits = number.front() == '+' ? number.substr(1) : number;
+    std::int64_t value = 0;
+    const auto [rest, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const std::string shown(number.substr(0, 24));
+    const bool signTwice = digits != number && !digits.empty() && digits.front() == '-';
+    if (digits.empty() || signTwice || rest != digits.data() + digits.size() ||
+        (error != std::errc() && error != std::errc::result_out_of_range)) {
+        throw CardNumberError("«" + shown +
+                              "» non è un numero di cartella: scrivere un numero intero");
+    }
+    constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t highest = cards::CardState::highestCardNumber;
+    if (error == std::errc::result_out_of_range || value < lowest || value > highest) {
+        throw CardNumberError("La cartella " + shown + " non esiste: i numeri vanno da " +
+                              std::to_string(lowest) + " a " + std::to_string(highest));
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace game

@@ -1,0 +1,120 @@
+#include "verifica/board_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The file that keeps the drawn numbers through a crash or a power cut.
+class TestBoardFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void noFileIsAnEmptyBoard();
+    void savedBoardReadsBack();
+    void crashBetweenTwoWritesLeavesTheLastCompleteBoard();
+    void unreadableFileIsSetAsideAndReported_data();
+    void unreadableFileIsSetAsideAndReported();
+    void unwritableFolderIsReported();
+
+private:
+    QString path() const { return folder->filePath(QStringLiteral("dati/tabellone.txt")); }
+
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void TestBoardFile::init() {
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY2(folder->isValid(), qPrintable(folder->errorString()));
+}
+
+void TestBoardFile::noFileIsAnEmptyBoard() {
+    BoardFile file(path());
+    const BoardFile::Loaded loaded = file.load();
+    QCOMPARE(loaded.board.count(), 0);
+    QVERIFY(loaded.problem.isEmpty());
+}
+
+void TestBoardFile::savedBoardReadsBack() {
+    game::Board board;
+    for (int number : {90, 1, 45}) {
+        board.mark(number);
+    }
+    BoardFile(path()).save(board); // the folder is made as well
+    BoardFile again(path());
+    const BoardFile::Loaded loaded = again.load();
+    QVERIFY2(loaded.problem.isEmpty(), qPrintable(loaded.problem));
+    QCOMPARE(loaded.board, board);
+    QCOMPARE(loaded.board.last(), std::optional<int>(45));
+}
+
+// The file is replaced whole or not at all: a save that dies half way (its temporary file
+// written in part, never renamed) leaves the board of the save before.
+void TestBoardFile::crashBetweenTwoWritesLeavesTheLastCompleteBoard() {
+    game::Board board;
+    board.mark(12);
+    BoardFile file(path());
+    file.save(board);
+    {
+        QSaveFile interrupted(path());
+        QVERIFY(interrupted.open(QIODevice::WriteOnly));
+        interrupted.write("Verifica cartelle: tabellone 1\n12\n3"); // and the power goes
+    }
+    const BoardFile::Loaded loaded = file.load();
+    QVERIFY2(loaded.problem.isEmpty(), qPrintable(loaded.problem));
+    QCOMPARE(loaded.board, board);
+}
+
+void TestBoardFile::unreadableFileIsSetAsideAndReported_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("damaged") << QByteArray("Verifica cartelle: tabellone 1\n12\nxyz\n")
+                             << "la riga 3 («xyz») non è un numero estratto valido";
+    QTest::newRow("another program's file")
+        << QByteArray("<html></html>\n") << "il file non è un tabellone di Verifica cartelle";
+}
+
+void TestBoardFile::unreadableFileIsSetAsideAndReported() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    QFile damaged(path());
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(content);
+    damaged.close();
+
+    BoardFile file(path());
+    const BoardFile::Loaded loaded = file.load();
+
+    QCOMPARE(loaded.board.count(), 0);
+    QVERIFY2(loaded.problem.contains(reason), qPrintable(loaded.problem));
+    const QStringList aside = QDir(QFileInfo(path()).absolutePath())
+                                  .entryList({QStringLiteral("tabellone.txt.danneggiato-*")});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(loaded.problem.contains(aside.first()), qPrintable(loaded.problem));
+    QFile kept(QFileInfo(path()).absolutePath() + '/' + aside.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content); // kept as it was
+    QVERIFY(!QFile::exists(path()));
+}
+
+void TestBoardFile::unwritableFolderIsReported() {
+    const QString blocked = folder->filePath(QStringLiteral("file"));
+    QFile plain(blocked);
+    QVERIFY(plain.open(QIODevice::WriteOnly)); // a file where the folder should be
+    plain.close();
+    try {
+        BoardFile(blocked + QStringLiteral("/tabellone.txt")).save(game::Board{});
+        QFAIL("an error was expected");
+    } catch (const std::runtime_error& error) {
+        QVERIFY2(QString::fromUtf8(error.what())
+                     .startsWith(QStringLiteral("Impossibile salvare il tabellone in ")),
+                 error.what());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBoardFile)
+#include "tst_board_file.moc"

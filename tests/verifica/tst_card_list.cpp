@@ -1,0 +1,92 @@
+#include "game/prizes.h"
+
+#include <QProcess>
+#include <QTest>
+
+// cartelle-verifica from the command line, as a spreadsheet user runs it.
+class TestCardList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listedCardsParseBackToTheSameCards();
+    void badArgumentsAreRefused_data();
+    void badArgumentsAreRefused();
+    void helpAndVersion();
+
+private:
+    struct Run {
+        int exitCode;
+        QByteArray out;
+        QString error;
+    };
+    static Run run(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(VERIFICA_PROGRAM), arguments);
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            return {-1, {}, QStringLiteral("did not end")};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+    }
+};
+
+void TestCardList::listedCardsParseBackToTheSameCards() {
+    const Run listed = run({"--elenco", "--", "-3", "2000"}); // "--": -3 is no option
+    QCOMPARE(listed.exitCode, 0);
+    QVERIFY(listed.error.isEmpty());
+    QList<QByteArray> lines = listed.out.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray()); // the last line ends too
+    QVERIFY(lines.takeFirst().startsWith("cartella,r1c1,r1c2,"));
+    QCOMPARE(lines.size(), 2004);
+    std::int32_t expectedNumber = -3;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(',');
+        QCOMPARE(fields.size(), 28);
+        QCOMPARE(fields[0].toInt(), expectedNumber);
+        const game::Card card = game::cardFor(expectedNumber);
+        for (int cell = 0; cell < 27; ++cell) {
+            QCOMPARE(fields[cell + 1].toInt(), int(card[cell / 9][cell % 9]));
+        }
+        ++expectedNumber;
+    }
+}
+
+void TestCardList::badArgumentsAreRefused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no range") << QStringList{"--elenco"}
+                              << "uso: cartelle-verifica --elenco PRIMA ULTIMA";
+    QTest::newRow("one number") << QStringList{"--elenco", "5"}
+                                << "uso: cartelle-verifica --elenco PRIMA ULTIMA";
+    QTest::newRow("not a number") << QStringList{"--elenco", "uno", "5"}
+                                  << "«uno» non è un numero di cartella";
+    QTest::newRow("first above last")
+        << QStringList{"--elenco", "9", "5"} << "la prima cartella (9) supera l'ultima (5)";
+    QTest::newRow("beyond the highest card")
+        << QStringList{"--elenco", "1", "2147474775"} << "La cartella 2147474775 non esiste";
+    QTest::newRow("unknown option") << QStringList{"--stampa"} << "stampa";
+}
+
+void TestCardList::badArgumentsAreRefused() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const Run refused = run(arguments);
+    QVERIFY(refused.exitCode != 0);
+    QVERIFY2(refused.error.contains(message), qPrintable(refused.error));
+    QVERIFY(refused.out.isEmpty());
+}
+
+void TestCardList::helpAndVersion() {
+    const Run help = run({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.contains("--elenco"), help.out.constData());
+    const Run version = run({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out.trimmed(), QByteArray("cartelle-verifica 1.0.0"));
+}
+
+QTEST_GUILESS_MAIN(TestCardList)
+#include "tst_card_list.moc"

@@ -1,0 +1,220 @@
+#include "game/winners.h"
+#include "verifica/verifica_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The window of "Verifica cartelle" on the offscreen platform, with its board in a file of the
+// test's own.
+class TestVerificaWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void numbersAreMarkedByClickAndByKeyboard();
+    void markedNumbersSurviveTheWindow();
+    void cardField_data();
+    void cardField();
+    void cardShowsItsDrawnNumbersAndPrize();
+    void newGameAsksFirst_data();
+    void newGameAsksFirst();
+    void winnersAreListedWhileTheWindowGoesOn();
+
+private:
+    template <typename Control> Control* control(const QString& name) const {
+        auto* found = window->findChild<Control*>(name);
+        if (!found) {
+            qFatal("no control %s", qPrintable(name));
+        }
+        return found;
+    }
+    QString text(const char* label) const { return control<QLabel>(label)->text(); }
+    void clickNumber(int number) {
+        QTest::mouseClick(control<QPushButton>(QStringLiteral("numero%1").arg(number)),
+                          Qt::LeftButton);
+    }
+    void typeAndEnter(const char* field, const QString& typed) {
+        auto* edit = control<QLineEdit>(field);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void openWindow() {
+        window = std::make_unique<VerificaWindow>(BoardFile(boardPath()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QString boardPath() const { return folder->filePath(QStringLiteral("tabellone.txt")); }
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<VerificaWindow> window;
+};
+
+void TestVerificaWindow::init() {
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    openWindow();
+}
+
+void TestVerificaWindow::cleanup() {
+    window.reset();
+}
+
+void TestVerificaWindow::numbersAreMarkedByClickAndByKeyboard() {
+    QCOMPARE(window->windowTitle(), QStringLiteral("Verifica cartelle"));
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 0"));
+    QCOMPARE(text("ultimo"), QStringLiteral("Ultimo: —"));
+
+    clickNumber(45);
+    typeAndEnter("numeroEstratto", QStringLiteral("7"));
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 2"));
+    QCOMPARE(text("ultimo"), QStringLiteral("Ultimo: 7"));
+    QVERIFY(control<QPushButton>("numero7")->isChecked());
+    QVERIFY(control<QLineEdit>("numeroEstratto")->text().isEmpty());
+
+    clickNumber(7); // a mistake, taken back
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 1"));
+    QCOMPARE(text("ultimo"), QStringLiteral("Ultimo: 45"));
+    QVERIFY(!control<QPushButton>("numero7")->isChecked());
+
+    typeAndEnter("numeroEstratto", QStringLiteral("91"));
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("«91» non è un numero del tabellone: scrivere un numero da 1 a 90"));
+    typeAndEnter("numeroEstratto", QStringLiteral("45"));
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("Il 45 è già estratto: per toglierlo, premerlo sul tabellone"));
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 1"));
+}
+
+void TestVerificaWindow::markedNumbersSurviveTheWindow() {
+    for (int number : {12, 90, 33}) {
+        clickNumber(number);
+    }
+    window.reset(); // as if the program ended, or died, here
+    openWindow();
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 3"));
+    QCOMPARE(text("ultimo"), QStringLiteral("Ultimo: 33"));
+    QVERIFY(control<QPushButton>("numero90")->isChecked());
+    QVERIFY(text("messaggio").isEmpty());
+}
+
+void TestVerificaWindow::cardField_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a card") << "1"
+                            << "";
+    QTest::newRow("letters") << "uno"
+                             << "«uno» non è un numero di cartella: scrivere un numero intero";
+    QTest::newRow("a fraction") << "1.5"
+                                << "«1.5» non è un numero di cartella: scrivere un numero intero";
+    QTest::newRow("empty") << ""
+                           << "Scrivere il numero di una cartella";
+    QTest::newRow("above the highest card")
+        << "2147474775"
+        << "La cartella 2147474775 non esiste: i numeri vanno da -2147483648 a 2147474774";
+}
+
+void TestVerificaWindow::cardField() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+
+    typeAndEnter("numeroCartella", QStringLiteral("5")); // a card shown before
+    typeAndEnter("numeroCartella", typed);
+
+    QCOMPARE(text("messaggio"), message);
+    const game::Card card = message.isEmpty() ? game::cardFor(1) : game::Card{};
+    for (int row = 1; row <= 3; ++row) {
+        for (int column = 1; column <= 9; ++column) {
+            const int number = card[row - 1][column - 1];
+            QCOMPARE(text(qPrintable(QStringLiteral("cella%1%2").arg(row).arg(column))),
+                     number ? QString::number(number) : QString());
+        }
+    }
+}
+
+// Card 1's first row is 12 23 51 63 75; 43 is in its second row, 5 on none of its rows.
+void TestVerificaWindow::cardShowsItsDrawnNumbersAndPrize() {
+    typeAndEnter("numeroCartella", QStringLiteral("1"));
+    QCOMPARE(text("premio"), QStringLiteral("Cartella 1: nessun premio"));
+    for (int number : {12, 23, 51, 43, 5}) {
+        clickNumber(number);
+    }
+    QCOMPARE(text("riga1"), QStringLiteral("Riga 1: 3 su 5"));
+    QCOMPARE(text("riga2"), QStringLiteral("Riga 2: 1 su 5"));
+    QCOMPARE(text("riga3"), QStringLiteral("Riga 3: 0 su 5"));
+    QCOMPARE(text("premio"), QStringLiteral("Cartella 1: terno (riga 1)"));
+    QVERIFY(control<QLabel>("cella12")->property("drawn").toBool());  // 12
+    QVERIFY(!control<QLabel>("cella11")->property("drawn").toBool()); // empty
+    for (int number : {63, 75}) {
+        clickNumber(number);
+    }
+    QCOMPARE(text("premio"), QStringLiteral("Cartella 1: cinquina (riga 1)"));
+    clickNumber(75); // taken back
+    QCOMPARE(text("premio"), QStringLiteral("Cartella 1: quaterna (riga 1)"));
+}
+
+void TestVerificaWindow::newGameAsksFirst_data() {
+    QTest::addColumn<bool>("confirmed");
+
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("not confirmed") << false;
+}
+
+void TestVerificaWindow::newGameAsksFirst() {
+    QFETCH(bool, confirmed);
+    clickNumber(8);
+    clickNumber(80);
+
+    QString question;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        question = box->text();
+        box->button(confirmed ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+
+    QCOMPARE(question,
+             QStringLiteral("Cancellare i 2 numeri estratti e iniziare una nuova partita?"));
+    QCOMPARE(text("estratti"),
+             confirmed ? QStringLiteral("Estratti: 0") : QStringLiteral("Estratti: 2"));
+    QCOMPARE(BoardFile(boardPath()).load().board.count(), confirmed ? 0 : 2);
+}
+
+// The search runs beside the window, which goes on taking input; its list is the game
+// logic's own.
+void TestVerificaWindow::winnersAreListedWhileTheWindowGoesOn() {
+    game::Board board;
+    for (int number : {3, 14, 22, 35, 41, 56, 68, 77, 85, 9, 18, 27}) {
+        clickNumber(number);
+        board.mark(number);
+    }
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    control<QLineEdit>("allaCartella")->setText(QStringLiteral("30000"));
+    QTest::mouseClick(control<QPushButton>("chiHaVinto"), Qt::LeftButton);
+    clickNumber(50); // while it searches: the search starts again with it
+    board.mark(50);
+
+    const game::Winners expected = game::findWinners(1, 30000, board);
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").contains(QStringLiteral("Con 13 numeri")), 20000);
+    QVERIFY2(text("statoRicerca")
+                 .contains(QStringLiteral("il premio più alto è %1: %2 cartelle")
+                               .arg(QString::fromStdString(game::prizeName(expected.prize)))
+                               .arg(expected.cards.size())),
+             qPrintable(text("statoRicerca")));
+    const QString first = control<QPlainTextEdit>("vincitori")->toPlainText().section('\n', 0, 0);
+    QVERIFY2(
+        first.startsWith(QStringLiteral("Cartella %1: ").arg(expected.cards.front().cardNumber)),
+        qPrintable(first));
+}
+
+QTEST_MAIN(TestVerificaWindow)
+#include "tst_verifica_window.moc"

@@ -1,0 +1,73 @@
+#include "verifica/board_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+BoardFile::BoardFile(QString path)
+    : filePath(std::move(path)) {}
+
+QString BoardFile::defaultPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("tabellone.txt"));
+}
+
+BoardFile::Loaded BoardFile::load() {
+    QFile file(filePath);
+    if (!file.exists()) {
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {{}, setAside(file.errorString())};
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    try {
+        return {game::Board::fromText(text.toStdString()), {}};
+    } catch (const game::BoardFormatError& error) {
+        return {{}, setAside(QString::fromUtf8(error.what()))};
+    }
+}
+
+QString BoardFile::setAside(const QString& reason) {
+    const QString aside =
+        filePath + QStringLiteral(".danneggiato-") +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString problem = QStringLiteral("Il tabellone salvato in %1 non si può leggere (%2)")
+                                .arg(QDir::toNativeSeparators(filePath), reason);
+    if (!QFile::rename(filePath, aside)) {
+        keepOff = true;
+        return problem + QStringLiteral(" e non si è potuto spostarlo: si parte da un tabellone "
+                                        "vuoto, che non verrà salvato sopra di esso.");
+    }
+    return problem + QStringLiteral(": è stato messo da parte in %1 e si parte da un tabellone "
+                                    "vuoto.")
+                         .arg(QDir::toNativeSeparators(aside));
+}
+
+void BoardFile::save(const game::Board& board) const {
+    const auto fail = [this](const QString& reason) {
+        throw std::runtime_error(QStringLiteral("Impossibile salvare il tabellone in %1: %2")
+                                     .arg(QDir::toNativeSeparators(filePath), reason)
+                                     .toStdString());
+    };
+    if (keepOff) {
+        fail(QStringLiteral("il file danneggiato che vi si trova non è stato spostato"));
+    }
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
+        fail(QStringLiteral("la cartella non si può creare"));
+    }
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail(file.errorString());
+    }
+    const QByteArray text = QByteArray::fromStdString(board.toText());
+    if (file.write(text) != text.size() || !file.commit()) {
+        fail(file.errorString());
+    }
+}

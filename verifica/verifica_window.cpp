@@ -1,0 +1,373 @@
+#include "verifica/verifica_window.h"
+
+#include "game/card_number.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const QString title = QStringLiteral("Verifica cartelle");
+
+// How many winning cards the list shows before it only counts the rest.
+constexpr int listedWinners = 1000;
+
+QString rowsText(const std::vector<int>& rows) {
+    QStringList numbers;
+    for (int row : rows) {
+        numbers << QString::number(row);
+    }
+    return (rows.size() == 1 ? QStringLiteral("riga ") : QStringLiteral("righe ")) +
+           numbers.join(QStringLiteral(", "));
+}
+
+QString prizeText(game::Prize prize) {
+    return QString::fromStdString(game::prizeName(prize));
+}
+
+// The number an operator typed for a drawn number: 1 to 90, nothing else.
+std::optional<int> drawnNumber(const QString& text) {
+    bool isNumber = false;
+    const int number = text.trimmed().toInt(&isNumber);
+    if (!isNumber || number < game::Board::lowest || number > game::Board::highest) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+} // namespace
+
+VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
+    : QWidget(parent)
+    , boardFile(std::move(file)) {
+    setObjectName(QStringLiteral("VerificaWindow"));
+    setWindowTitle(title);
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("messaggio"));
+    messageLabel->setWordWrap(true);
+    messageLabel->setStyleSheet(QStringLiteral("color: #b00020"));
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(createBoard(), 3);
+    auto* right = new QVBoxLayout;
+    right->addWidget(createCard());
+    right->addWidget(createWinners(), 1);
+    columns->addLayout(right, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(messageLabel);
+
+    connect(&search, &QFutureWatcher<game::Winners>::finished, this, &VerificaWindow::showWinners);
+
+    BoardFile::Loaded loaded = boardFile.load();
+    board = loaded.board;
+    say(loaded.problem);
+    for (int number : board.order()) {
+        numberButtons[number]->setChecked(true);
+    }
+    boardChanged();
+}
+
+VerificaWindow::~VerificaWindow() {
+    if (cancelSearch) {
+        *cancelSearch = true;
+    }
+    search.waitForFinished();
+}
+
+QWidget* VerificaWindow::createBoard() {
+    auto* box = new QGroupBox(QStringLiteral("Tabellone"), this);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(2);
+    for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
+        auto* button = new QPushButton(QString::number(number), box);
+        button->setObjectName(QStringLiteral("numero%1").arg(number));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setMinimumSize(34, 30);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton:checked { background: #c62828; color: white; "
+                           "font-weight: bold; }"));
+        connect(button, &QPushButton::clicked, this, [this, number] { toggleNumber(number); });
+        grid->addWidget(button, (number - 1) / 10, (number - 1) % 10);
+        numberButtons[number] = button;
+    }
+
+    drawnField = new QLineEdit(box);
+    drawnField->setObjectName(QStringLiteral("numeroEstratto"));
+    drawnField->setPlaceholderText(QStringLiteral("1–90, poi Invio"));
+    connect(drawnField, &QLineEdit::returnPressed, this, &VerificaWindow::markTypedNumber);
+    countLabel = new QLabel(box);
+    countLabel->setObjectName(QStringLiteral("estratti"));
+    lastLabel = new QLabel(box);
+    lastLabel->setObjectName(QStringLiteral("ultimo"));
+    auto* newGameButton = new QPushButton(QStringLiteral("Nuova partita"), box);
+    newGameButton->setObjectName(QStringLiteral("nuovaPartita"));
+    newGameButton->setAutoDefault(false);
+    connect(newGameButton, &QPushButton::clicked, this, &VerificaWindow::newGame);
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("Numero estratto:"), box));
+    line->addWidget(drawnField);
+    line->addWidget(countLabel);
+    line->addWidget(lastLabel);
+    line->addStretch();
+    line->addWidget(newGameButton);
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(grid);
+    layout->addLayout(line);
+    return box;
+}
+
+QWidget* VerificaWindow::createCard() {
+    auto* box = new QGroupBox(QStringLiteral("Cartella"), this);
+    cardField = new QLineEdit(box);
+    cardField->setObjectName(QStringLiteral("numeroCartella"));
+    cardField->setPlaceholderText(QStringLiteral("numero della cartella"));
+    connect(cardField, &QLineEdit::returnPressed, this, &VerificaWindow::showCard);
+    auto* showButton = new QPushButton(QStringLiteral("Mostra"), box);
+    showButton->setObjectName(QStringLiteral("mostra"));
+    showButton->setAutoDefault(false);
+    connect(showButton, &QPushButton::clicked, this, &VerificaWindow::showCard);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(1);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            auto* cell = new QLabel(box);
+            cell->setObjectName(QStringLiteral("cella%1%2").arg(row + 1).arg(column + 1));
+            cell->setAlignment(Qt::AlignCenter);
+            cell->setMinimumSize(30, 28);
+            cell->setFrameShape(QFrame::Box);
+            grid->addWidget(cell, row, column);
+            cells[row][column] = cell;
+        }
+        rowLabels[row] = new QLabel(box);
+        rowLabels[row]->setObjectName(QStringLiteral("riga%1").arg(row + 1));
+        grid->addWidget(rowLabels[row], row, 9);
+    }
+    prizeLabel = new QLabel(box);
+    prizeLabel->setObjectName(QStringLiteral("premio"));
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("Cartella n."), box));
+    line->addWidget(cardField);
+    line->addWidget(showButton);
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(line);
+    layout->addLayout(grid);
+    layout->addWidget(prizeLabel);
+    return box;
+}
+
+QWidget* VerificaWindow::createWinners() {
+    auto* box = new QGroupBox(QStringLiteral("Chi ha vinto"), this);
+    firstField = new QLineEdit(QStringLiteral("1"), box);
+    firstField->setObjectName(QStringLiteral("dallaCartella"));
+    lastField = new QLineEdit(box);
+    lastField->setObjectName(QStringLiteral("allaCartella"));
+    auto* searchButton = new QPushButton(QStringLiteral("Chi ha vinto?"), box);
+    searchButton->setObjectName(QStringLiteral("chiHaVinto"));
+    searchButton->setAutoDefault(false);
+    connect(searchButton, &QPushButton::clicked, this, &VerificaWindow::searchWinners);
+    searchLabel = new QLabel(box);
+    searchLabel->setObjectName(QStringLiteral("statoRicerca"));
+    searchLabel->setWordWrap(true);
+    winnersText = new QPlainTextEdit(box);
+    winnersText->setObjectName(QStringLiteral("vincitori"));
+    winnersText->setReadOnly(true);
+
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("Cartelle vendute: da"), box));
+    line->addWidget(firstField);
+    line->addWidget(new QLabel(QStringLiteral("a"), box));
+    line->addWidget(lastField);
+    line->addWidget(searchButton);
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(line);
+    layout->addWidget(searchLabel);
+    layout->addWidget(winnersText);
+    return box;
+}
+
+void VerificaWindow::say(const QString& message) {
+    messageLabel->setText(message);
+}
+
+void VerificaWindow::toggleNumber(int number) {
+    if (board.isDrawn(number)) {
+        board.unmark(number);
+    } else {
+        board.mark(number);
+    }
+    say({});
+    boardChanged();
+}
+
+void VerificaWindow::markTypedNumber() {
+    const std::optional<int> number = drawnNumber(drawnField->text());
+    if (!number) {
+        say(QStringLiteral("«%1» non è un numero del tabellone: scrivere un numero da 1 a 90")
+                .arg(drawnField->text().left(24)));
+        return;
+    }
+    drawnField->clear();
+    if (board.isDrawn(*number)) {
+        say(QStringLiteral("Il %1 è già estratto: per toglierlo, premerlo sul tabellone")
+                .arg(*number));
+        return;
+    }
+    board.mark(*number);
+    say({});
+    boardChanged();
+}
+
+void VerificaWindow::newGame() {
+    const auto answer = QMessageBox::question(
+        this, title,
+        QStringLiteral("Cancellare i %1 numeri estratti e iniziare una nuova partita?")
+            .arg(board.count()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    board.clear();
+    say({});
+    boardChanged();
+}
+
+// Saves the board and brings everything that shows it up to date.
+void VerificaWindow::boardChanged() {
+    for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
+        numberButtons[number]->setChecked(board.isDrawn(number));
+    }
+    countLabel->setText(QStringLiteral("Estratti: %1").arg(board.count()));
+    const std::optional<int> last = board.last();
+    lastLabel->setText(QStringLiteral("Ultimo: %1").arg(last ? QString::number(*last) : "—"));
+    try {
+        boardFile.save(board);
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+    }
+    showCheck();
+    if (searchedRange) {
+        startSearch();
+    }
+}
+
+void VerificaWindow::showCard() {
+    try {
+        const std::int32_t number = game::parseCardNumber(cardField->text().toStdString());
+        card = game::cardFor(number);
+        shownCard = number;
+        say({});
+    } catch (const std::exception& error) {
+        shownCard.reset();
+        say(QString::fromUtf8(error.what()));
+    }
+    showCheck();
+}
+
+// The shown card with its drawn numbers marked, and what it holds.
+void VerificaWindow::showCheck() {
+    const game::CardCheck check = shownCard ? game::checkCard(card, board) : game::CardCheck{};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            const int number = shownCard ? card[row][column] : 0;
+            QLabel* cell = cells[row][column];
+            cell->setText(number ? QString::number(number) : QString());
+            cell->setProperty("drawn", number != 0 && board.isDrawn(number));
+            cell->setStyleSheet(board.isDrawn(number) && number != 0
+                                    ? QStringLiteral("background: #c62828; color: white; "
+                                                     "font-weight: bold;")
+                                    : QString());
+        }
+        rowLabels[row]->setText(
+            shownCard ? QStringLiteral("Riga %1: %2 su 5").arg(row + 1).arg(check.drawnInRow[row])
+                      : QString());
+    }
+    if (!shownCard) {
+        prizeLabel->clear();
+    } else if (check.best == game::Prize::none) {
+        prizeLabel->setText(QStringLiteral("Cartella %1: nessun premio").arg(*shownCard));
+    } else {
+        prizeLabel->setText(QStringLiteral("Cartella %1: %2 (%3)")
+                                .arg(*shownCard)
+                                .arg(prizeText(check.best), rowsText(check.winningRows)));
+    }
+}
+
+void VerificaWindow::searchWinners() {
+    try {
+        const std::int32_t first = game::parseCardNumber(firstField->text().toStdString());
+        const std::int32_t last = game::parseCardNumber(lastField->text().toStdString());
+        if (first > last) {
+            throw game::CardNumberError("La prima cartella venduta supera l'ultima");
+        }
+        searchedRange = {first, last};
+        say({});
+        startSearch();
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+    }
+}
+
+// Searches on other threads, so that the window goes on; a search that a newer one replaces
+// is cancelled.
+void VerificaWindow::startSearch() {
+    if (cancelSearch) {
+        *cancelSearch = true;
+    }
+    cancelSearch = std::make_shared<std::atomic<bool>>(false);
+    const auto [first, last] = *searchedRange;
+    searchedCount = board.count();
+    searchLabel->setText(
+        QStringLiteral("Ricerca fra le cartelle da %1 a %2…").arg(first).arg(last));
+    search.setFuture(
+        QtConcurrent::run([snapshot = board, first = first, last = last, cancel = cancelSearch] {
+            return game::findWinners(first, last, snapshot, 0, cancel.get());
+        }));
+}
+
+void VerificaWindow::showWinners() {
+    const game::Winners winners = search.result();
+    if (!winners.complete) {
+        return; // a newer search is on its way
+    }
+    const auto [first, last] = *searchedRange;
+    if (winners.prize == game::Prize::none) {
+        searchLabel->setText(QStringLiteral("Con %1 numeri estratti nessuna cartella da %2 a %3 "
+                                            "ha un premio.")
+                                 .arg(searchedCount)
+                                 .arg(first)
+                                 .arg(last));
+        winnersText->clear();
+        return;
+    }
+    searchLabel->setText(QStringLiteral("Con %1 numeri estratti, il premio più alto è %2: %3 "
+                                        "cartelle da %4 a %5.")
+                             .arg(searchedCount)
+                             .arg(prizeText(winners.prize))
+                             .arg(winners.cards.size())
+                             .arg(first)
+                             .arg(last));
+    QStringList lines;
+    for (std::size_t index = 0; index < winners.cards.size() && index < listedWinners; ++index) {
+        const game::Winner& winner = winners.cards[index];
+        lines << QStringLiteral("Cartella %1: %2 (%3)")
+                     .arg(winner.cardNumber)
+                     .arg(prizeText(winners.prize), rowsText(winner.rows));
+    }
+    if (winners.cards.size() > listedWinners) {
+        lines << QStringLiteral("… e altre %1").arg(winners.cards.size() - listedWinners);
+    }
+    winnersText->setPlainText(lines.join('\n'));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "game/board.h"
+#include "game/prizes.h"
+#include "game/winners.h"
+#include "verifica/board_file.h"
+
+#include <QFutureWatcher>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The window of "Verifica cartelle": the board of drawn numbers, a card checked against it,
+// and who has won among a range of cards. It shows what the game logic says and decides
+// nothing itself. The board is saved on every change.
+class VerificaWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit VerificaWindow(BoardFile boardFile, QWidget* parent = nullptr);
+    ~VerificaWindow() override;
+
+private:
+    QWidget* createBoard();
+    QWidget* createCard();
+    QWidget* createWinners();
+
+    void toggleNumber(int number);
+    void markTypedNumber();
+    void newGame();
+    void boardChanged();
+    void showCard();
+    void showCheck();
+    void searchWinners();
+    void startSearch();
+    void showWinners();
+    void say(const QString& message);
+
+    BoardFile boardFile;
+    game::Board board;
+
+    std::array<QPushButton*, game::Board::highest + 1> numberButtons{};
+    QLineEdit* drawnField = nullptr;
+    QLabel* countLabel = nullptr;
+    QLabel* lastLabel = nullptr;
+    QLabel* messageLabel = nullptr;
+
+    QLineEdit* cardField = nullptr;
+    std::array<std::array<QLabel*, 9>, 3> cells{};
+    std::array<QLabel*, 3> rowLabels{};
+    QLabel* prizeLabel = nullptr;
+    std::optional<std::int32_t> shownCard;
+    game::Card card{};
+
+    QLineEdit* firstField = nullptr;
+    QLineEdit* lastField = nullptr;
+    QLabel* searchLabel = nullptr;
+    QPlainTextEdit* winnersText = nullptr;
+    std::optional<std::pair<std::int32_t, std::int32_t>> searchedRange;
+    std::shared_ptr<std::atomic<bool>> cancelSearch;
+    QFutureWatcher<game::Winners> search;
+    int searchedCount = 0;
+};
