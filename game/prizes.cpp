@@ -1,6 +1,5 @@
 #include "game/prizes.h"
 
-#include "cards/card_state.h"
 #include "cards/mt19937_source.h"
 
 #include <algorithm>
@@ -12,6 +11,10 @@ Card cardFor(std::int32_t cardNumber) {
     cards::CardState state(generator);
     state.setNumCartella(cardNumber);
     state.calcola();
+    return cardIn(state);
+}
+
+Card cardIn(const cards::CardState& state) {
     Card card{};
     for (std::int16_t row = 1; row <= 3; ++row) {
         for (std::int16_t column = 1; column <= 9; ++column) {

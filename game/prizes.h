@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cards/card_state.h"
 #include "game/board.h"
 
 #include <array>
@@ -15,6 +16,9 @@ using Card = std::array<std::array<std::int16_t, 9>, 3>;
 // The card that the printer prints for this number, by the same generation. Throws
 // std::overflow_error above the highest card number.
 Card cardFor(std::int32_t cardNumber);
+
+// The card that stands in a card state's grid.
+Card cardIn(const cards::CardState& state);
 
 // The prizes of the game, by how many numbers of a row are drawn; tombola is all fifteen.
 enum class Prize { none = 0, ambo = 2, terno = 3, quaterna = 4, cinquina = 5, tombola = 15 };

@@ -17,13 +17,7 @@ public:
     Card make(std::int32_t cardNumber) {
         state.setNumCartella(cardNumber);
         state.calcola();
-        Card card{};
-        for (std::int16_t row = 1; row <= 3; ++row) {
-            for (std::int16_t column = 1; column <= 9; ++column) {
-                card[row - 1][column - 1] = state.cell(row, column);
-            }
-        }
-        return card;
+        return cardIn(state);
     }
 
 private:

@@ -35,6 +35,14 @@ std::string sizeText(std::int64_t bytes) {
            " " + units[unit];
 }
 
+// The size of a document of that many pages, estimated from above: about 1,220 bytes a page of
+// four cards were measured, and the embedded font once.
+std::int64_t estimatedBytes(std::int64_t pages) {
+    constexpr std::int64_t bytesPerPage = 1300;
+    constexpr std::int64_t bytesPerDocument = 64 * 1024;
+    return bytesPerDocument + pages * bytesPerPage;
+}
+
 QFont defaultFont() {
     QFont font;
     font.setStyleHint(QFont::Serif); // the closest serif where the named face is missing
@@ -155,13 +163,6 @@ void PdfSurface::endDoc() {
         closeDocument();
         sink->endDocument();
     });
-}
-
-std::int64_t PdfSurface::estimatedBytes(std::int64_t pages) {
-    // Measured: about 1,220 bytes a page of four cards, and the embedded font once.
-    constexpr std::int64_t bytesPerPage = 1300;
-    constexpr std::int64_t bytesPerDocument = 64 * 1024;
-    return bytesPerDocument + pages * bytesPerPage;
 }
 
 void PdfSurface::reserveRun(std::int64_t cards, std::int64_t pages) {

@@ -45,9 +45,6 @@ public:
     void endDoc() override;
     void reserveRun(std::int64_t cards, std::int64_t pages) override;
 
-    // The estimated size of a document of that many pages, from above.
-    static std::int64_t estimatedBytes(std::int64_t pages);
-
 private:
     struct ShapedNumber {
         QList<QGlyphRun> glyphs;
