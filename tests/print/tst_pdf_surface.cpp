@@ -41,10 +41,15 @@ void TestPdfSurface::initTestCase() {
     QVERIFY2(folder.isValid(), qPrintable(folder.errorString()));
 }
 
+// A run that throws fails its row, and the rows after it still run.
 void TestPdfSurface::printRange(const QString& path, const char* from, const char* to) {
     const auto surface = print::makePdfFilePrinter(path);
     print::CardPrinter printer(card, *surface);
-    printer.printRange(from, to);
+    try {
+        printer.printRange(from, to);
+    } catch (const std::exception& error) {
+        QFAIL(error.what());
+    }
 }
 
 void TestPdfSurface::runLandsOnA4AtTheCardPositions_data() {
