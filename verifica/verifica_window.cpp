@@ -17,6 +17,9 @@ namespace {
 
 const QString title = QStringLiteral("Verifica cartelle");
 
+// How a drawn number stands out, on the board and on the card.
+const QString markedStyle = QStringLiteral("background: #c62828; color: white; font-weight: bold;");
+
 // How many winning cards the list shows before it only counts the rest.
 constexpr int listedWinners = 1000;
 
@@ -93,9 +96,7 @@ QWidget* VerificaWindow::createBoard() {
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setMinimumSize(34, 30);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton:checked { background: #c62828; color: white; "
-                           "font-weight: bold; }"));
+        button->setStyleSheet(QStringLiteral("QPushButton:checked { %1 }").arg(markedStyle));
         connect(button, &QPushButton::clicked, this, [this, number] { toggleNumber(number); });
         grid->addWidget(button, (number - 1) / 10, (number - 1) % 10);
         numberButtons[number] = button;
@@ -284,11 +285,9 @@ void VerificaWindow::showCheck() {
             const int number = shownCard ? card[row][column] : 0;
             QLabel* cell = cells[row][column];
             cell->setText(number ? QString::number(number) : QString());
-            cell->setProperty("drawn", number != 0 && board.isDrawn(number));
-            cell->setStyleSheet(board.isDrawn(number) && number != 0
-                                    ? QStringLiteral("background: #c62828; color: white; "
-                                                     "font-weight: bold;")
-                                    : QString());
+            const bool drawn = number != 0 && board.isDrawn(number);
+            cell->setProperty("drawn", drawn);
+            cell->setStyleSheet(drawn ? markedStyle : QString());
         }
         rowLabels[row]->setText(
             shownCard ? QStringLiteral("Riga %1: %2 su 5").arg(row + 1).arg(check.drawnInRow[row])
