@@ -19,8 +19,8 @@ constexpr std::int32_t slotStep = 73;
 // Every card sets the font up again, so no card depends on what the previous one left.
 void applyCardSetup(PrintSurface& surface) {
     surface.setScaleMode(PrintSurface::millimetres);
-    surface.setFontName("Times New Roman");
-    surface.setFontSize(30.0f);
+    surface.setFontName(cardFontFace);
+    surface.setFontSize(cardFontPoints);
     surface.setFontTransparent(true);
     surface.setDrawWidth(1);
 }

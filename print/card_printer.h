@@ -17,6 +17,10 @@ struct Position {
 };
 Position numberPosition(std::int16_t row, std::int16_t column, std::int16_t slot);
 
+// The font of the cards' numbers.
+inline constexpr const char* cardFontFace = "Times New Roman";
+inline constexpr float cardFontPoints = 30.0f;
+
 // Prints cards, four to a page one under the other, on a print surface: only their numbers,
 // in "Times New Roman" at 30 points.
 class CardPrinter {

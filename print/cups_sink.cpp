@@ -17,15 +17,22 @@ CupsSink::~CupsSink() {
 
 QIODevice& CupsSink::beginDocument() {
     abandonDocument();
+    PrinterDestination found = PrinterDestination::findDefault(stallTimeout);
+    correction = found.correction();
+    printer.emplace(std::move(found));
     spool = std::make_unique<QTemporaryFile>(
         QDir::temp().filePath(QStringLiteral("cartelle-XXXXXX.pdf")));
     if (!spool->open()) {
         const std::string reason = spool->errorString().toStdString();
-        spool.reset();
+        abandonDocument();
         throw PrintError("Impossibile creare il file temporaneo di stampa in " +
                          QDir::tempPath().toStdString() + ": " + reason);
     }
     return *spool;
+}
+
+PrintTarget CupsSink::target() const {
+    return {printer ? printer->name() : std::string(), correction};
 }
 
 void CupsSink::checkWrites() const {
@@ -45,12 +52,14 @@ void CupsSink::endDocument() {
         throw PrintError("Impossibile rileggere il documento di stampa: " +
                          spool->errorString().toStdString());
     }
-    deliverToDefaultPrinter(*spool, stallTimeout);
+    deliver(*spool, *printer, stallTimeout);
 }
 
 // Removing the temporary file gives its space back at once.
 void CupsSink::abandonDocument() noexcept {
     spool.reset();
+    printer.reset();
+    correction = {};
 }
 
 FreeSpace CupsSink::freeSpace() const {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "print/document_sink.h"
+#include "print/printer_destination.h"
 
 #include <QTemporaryFile>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace print {
 
@@ -13,6 +15,10 @@ namespace print {
 // (the one libcups reaches: CUPS_SERVER, client.conf, or the local scheduler), and confirms that
 // the scheduler holds the job with its whole document. The PDF is spooled in a temporary file
 // until then, so a long run does not hold its document in memory.
+//
+// The default printer is looked up when a document begins, and the document goes to that one:
+// its correction is what the document's positions were drawn with. A correction that is not
+// valid refuses the document before anything is drawn.
 //
 // No exchange with the scheduler waits longer than `stallTimeout` for progress: a scheduler
 // that stops reading or answering is an error, while a slow upload that keeps moving is not cut
@@ -25,6 +31,7 @@ public:
     ~CupsSink() override;
 
     QIODevice& beginDocument() override;
+    PrintTarget target() const override;
     void checkWrites() const override;
     void endDocument() override;
     void abandonDocument() noexcept override;
@@ -32,7 +39,10 @@ public:
 
 private:
     std::chrono::milliseconds stallTimeout;
-    std::unique_ptr<QTemporaryFile> spool; // while a document is open
+    // While a document is open: its printer, its correction, and its spool.
+    std::optional<PrinterDestination> printer;
+    Correction correction;
+    std::unique_ptr<QTemporaryFile> spool;
 };
 
 } // namespace print

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "print/correction.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <string>
 
 class QFileDevice;
 class QIODevice;
@@ -14,6 +18,12 @@ struct FreeSpace {
     qint64 bytesAvailable;
 };
 
+// Where an open document goes, and the correction of its positions that the printer needs.
+struct PrintTarget {
+    std::string printer;
+    Correction correction;
+};
+
 // Where the PDF of a finished document goes: a file, or a printer queue. Every operation but
 // abandonDocument() may throw PrintError.
 class DocumentSink {
@@ -22,6 +32,9 @@ public:
 
     // A device, open for writing, that receives the PDF of a new document.
     virtual QIODevice& beginDocument() = 0;
+
+    // Where the open document goes.
+    virtual PrintTarget target() const = 0;
 
     // Throws when a write to the open document failed, naming the disk and the reason. The
     // PDF writer does not report such failures itself.

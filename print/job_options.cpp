@@ -1,5 +1,7 @@
 #include "print/job_options.h"
 
+#include "print/correction.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -45,6 +47,11 @@ constexpr std::array<std::string_view, 11> overridingAliases{
     "Duplex",   "landscape",  "MirrorPrint", "scaling",    "page-ranges",
 };
 
+// The program's own options are settings for the program, and never go to the scheduler.
+bool isOwn(const char* name) {
+    return strncasecmp(name, ownOptionPrefix.data(), ownOptionPrefix.size()) == 0;
+}
+
 bool isFixedOrAlias(const char* name) {
     const auto same = [name](std::string_view other) {
         return other.size() == std::char_traits<char>::length(name) &&
@@ -60,7 +67,7 @@ bool isFixedOrAlias(const char* name) {
 JobOptions::JobOptions(const cups_dest_t& destination) {
     for (int index = 0; index < destination.num_options; ++index) {
         const cups_option_t& option = destination.options[index];
-        if (!isFixedOrAlias(option.name)) {
+        if (!isOwn(option.name) && !isFixedOrAlias(option.name)) {
             numOptions = cupsAddOption(option.name, option.value, numOptions, &list);
         }
     }

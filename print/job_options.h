@@ -13,8 +13,9 @@ namespace print {
 //
 // Every other option of the destination (the user's lpoptions and the queue's defaults that
 // libcups reports with it) goes along unchanged, as `lp` sends them: the input tray, the print
-// quality, a priority. Where the destination names one of the fixed options, or an older name
-// that says the same thing (PageSize, Duplex, landscape, ...), the fixed value wins.
+// quality, a priority; but not the program's own options, such as its position correction. Where
+// the destination names one of the fixed options, or an older name that says the same thing
+// (PageSize, Duplex, landscape, ...), the fixed value wins.
 class JobOptions {
 public:
     explicit JobOptions(const cups_dest_t& destination);

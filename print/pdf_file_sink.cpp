@@ -22,6 +22,10 @@ QIODevice& PdfFileSink::beginDocument() {
     return *file;
 }
 
+PrintTarget PdfFileSink::target() const {
+    return {path.toStdString(), {}};
+}
+
 void PdfFileSink::checkWrites() const {
     if (file) {
         throwOnWriteError(*file, folder);

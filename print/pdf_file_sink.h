@@ -16,6 +16,8 @@ public:
     explicit PdfFileSink(const QString& path);
 
     QIODevice& beginDocument() override;
+    // The file, with no correction.
+    PrintTarget target() const override;
     void checkWrites() const override;
     void endDocument() override;
     void abandonDocument() noexcept override;

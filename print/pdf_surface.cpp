@@ -2,11 +2,6 @@
 
 #include "print/print_error.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QTextLayout>
-
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -14,9 +9,6 @@
 namespace print {
 
 namespace {
-
-// Vector output; the resolution only fixes the unit of the painter's coordinates.
-constexpr int dotsPerInch = 1200;
 
 // A size in decimal units, with one decimal where it is below 100: "657 GB", "1,5 MB".
 std::string sizeText(std::int64_t bytes) {
@@ -43,19 +35,12 @@ std::int64_t estimatedBytes(std::int64_t pages) {
     return bytesPerDocument + pages * bytesPerPage;
 }
 
-QFont defaultFont() {
-    QFont font;
-    font.setStyleHint(QFont::Serif); // the closest serif where the named face is missing
-    return font;
-}
-
 } // namespace
 
 PdfSurface::PdfSurface(std::unique_ptr<DocumentSink> sink)
-    : sink(std::move(sink))
-    , font(defaultFont()) {}
+    : sink(std::move(sink)) {}
 
-// Out of line, where QPdfWriter is complete. An open document is abandoned.
+// An open document is abandoned.
 PdfSurface::~PdfSurface() = default;
 
 void PdfSurface::setScaleMode(std::int16_t unit) {
@@ -66,28 +51,14 @@ void PdfSurface::setScaleMode(std::int16_t unit) {
 }
 
 void PdfSurface::setFontName(const std::string& face) {
-    const QString family = QString::fromStdString(face);
-    if (font.family() != family) {
-        QFont changed = font;
-        changed.setFamily(family);
-        changeFont(changed);
-    }
+    fontFace = QString::fromStdString(face);
 }
 
 void PdfSurface::setFontSize(float points) {
     if (!(points > 0)) {
         throw PrintError("Dimensione del carattere non valida: " + std::to_string(points));
     }
-    if (font.pointSizeF() != points) {
-        QFont changed = font;
-        changed.setPointSizeF(points);
-        changeFont(changed);
-    }
-}
-
-void PdfSurface::changeFont(const QFont& changed) {
-    font = changed;
-    shapes.clear();
+    fontPoints = points;
 }
 
 void PdfSurface::setFontTransparent(bool transparent) {
@@ -118,15 +89,8 @@ void PdfSurface::printNumber(std::int16_t number) {
     onDocument([&] {
         beginDocumentIfNone();
         breakPageIfPending();
-        const ShapedNumber& shape = shaped(number);
-        const QPointF topLeft(currentX * deviceUnitsPerMillimetre,
-                              currentY * deviceUnitsPerMillimetre);
-        if (!fontTransparent) {
-            painter.fillRect(QRectF(topLeft, shape.size), Qt::white);
-        }
-        for (const QGlyphRun& glyphs : shape.glyphs) {
-            painter.drawGlyphRun(topLeft, glyphs);
-        }
+        pages->setFont(fontFace, fontPoints);
+        pages->drawNumber(number, currentX, currentY, !fontTransparent);
     });
 }
 
@@ -135,7 +99,7 @@ void PdfSurface::breakPageIfPending() {
     if (!pageBreakPending) {
         return;
     }
-    const bool started = writer->newPage();
+    const bool started = pages->newPage();
     sink->checkWrites();
     if (!started) {
         throw PrintError("Impossibile iniziare una nuova pagina");
@@ -144,18 +108,18 @@ void PdfSurface::breakPageIfPending() {
 }
 
 void PdfSurface::newPage() {
-    if (writer) {
+    if (pages) {
         pageBreakPending = true;
     }
 }
 
 void PdfSurface::endDoc() {
-    if (!writer) {
+    if (!pages) {
         return;
     }
     onDocument([&] {
-        const bool ended = painter.end();
-        writer.reset();
+        const bool ended = pages->finish();
+        pages.reset();
         if (!ended) {
             sink->checkWrites();
             throw PrintError("Impossibile completare il documento di stampa");
@@ -178,48 +142,21 @@ void PdfSurface::reserveRun(std::int64_t cards, std::int64_t pages) {
 }
 
 void PdfSurface::beginDocumentIfNone() {
-    if (writer) {
+    if (pages) {
         return;
     }
-    auto pdf = std::make_unique<QPdfWriter>(&sink->beginDocument());
-    pdf->setCreator(QStringLiteral("Cartelle"));
-    pdf->setTitle(QStringLiteral("Cartelle"));
-    pdf->setResolution(dotsPerInch);
-    // No margins: the painter's origin is the paper's top left corner.
-    const QPageLayout a4Portrait(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    if (!pdf->setPageLayout(a4Portrait) || !painter.begin(pdf.get())) {
-        throw PrintError("Impossibile iniziare il documento di stampa");
-    }
-    deviceUnitsPerMillimetre = pdf->resolution() / 25.4;
-    writer = std::move(pdf);
+    QIODevice& device = sink->beginDocument();
+    pages = std::make_unique<PdfPages>(device, sink->target().correction);
 }
 
 void PdfSurface::closeDocument() {
-    writer.reset();
-    shapes.clear();
+    pages.reset();
     pageBreakPending = false;
 }
 
 void PdfSurface::abandonDocument() noexcept {
-    if (painter.isActive()) {
-        painter.end();
-    }
     closeDocument();
     sink->abandonDocument();
-}
-
-const PdfSurface::ShapedNumber& PdfSurface::shaped(std::int16_t number) {
-    auto found = shapes.find(number);
-    if (found != shapes.end()) {
-        return found->second;
-    }
-    // Laid out at the document's resolution, with the line's top left corner at the origin.
-    QTextLayout layout(QString::number(number), QFont(font, writer.get()), writer.get());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    ShapedNumber shape{layout.glyphRuns(), QSizeF(line.naturalTextWidth(), line.height())};
-    return shapes.emplace(number, std::move(shape)).first->second;
 }
 
 } // namespace print

@@ -1,18 +1,12 @@
 #pragma once
 
 #include "print/document_sink.h"
+#include "print/pdf_pages.h"
 #include "print/print_surface.h"
 
-#include <QFont>
-#include <QGlyphRun>
-#include <QList>
-#include <QPainter>
-#include <QSizeF>
+#include <QString>
 
 #include <memory>
-#include <unordered_map>
-
-class QPdfWriter;
 
 namespace print {
 
@@ -21,8 +15,8 @@ namespace print {
 //
 // A document begins with the first number printed. A new page is only started when something
 // is printed on it, so no document ends on a blank page, and ending a document in which nothing
-// was printed delivers nothing. Each number is shaped once per document and font, then drawn
-// from that shape.
+// was printed delivers nothing. Every position is moved by the correction of the printer that
+// the sink names for the document.
 //
 // When an operation on the open document fails (a write of the sink's device among them, which
 // is checked at every page), the document is abandoned: nothing of it is delivered, and its
@@ -46,31 +40,22 @@ public:
     void reserveRun(std::int64_t cards, std::int64_t pages) override;
 
 private:
-    struct ShapedNumber {
-        QList<QGlyphRun> glyphs;
-        QSizeF size; // of the text line, in device units
-    };
-
     void beginDocumentIfNone();
     void breakPageIfPending();
     void closeDocument();
     void abandonDocument() noexcept;
     // Runs `operation` on the open document, abandoning the document when it throws.
     template <typename Operation> void onDocument(Operation operation);
-    const ShapedNumber& shaped(std::int16_t number);
-    void changeFont(const QFont& font);
 
     std::unique_ptr<DocumentSink> sink;
-    std::unique_ptr<QPdfWriter> writer; // present while a document is open
-    QPainter painter;
+    std::unique_ptr<PdfPages> pages; // present while a document is open
     bool pageBreakPending = false;
-    double deviceUnitsPerMillimetre = 0;
 
-    QFont font;
+    QString fontFace;
+    double fontPoints = 12;
     bool fontTransparent = true;
     float currentX = 0;
     float currentY = 0;
-    std::unordered_map<std::int16_t, ShapedNumber> shapes; // for the open document and font
 };
 
 } // namespace print

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <cups/cups.h>
+
+#include <functional>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -35,8 +37,9 @@ private slots:
     void spoolThatFillsUpIsReportedAndNothingIsSent();
 
 private:
-    // Prints first..last on the system printer; returns the error, empty when none.
-    QString printRange(int first, int last);
+    // Prints first..last on the system printer, running `atDelivery` when the document is
+    // rendered and about to be delivered; returns the error, empty when none.
+    QString printRange(int first, int last, std::function<void()> atDelivery = {});
     // A small tmpfs as the temporary folder; skips the test where it cannot be mounted.
     bool useSmallTemporaryFolder(const char* size);
 
@@ -82,23 +85,32 @@ void TestDeliveryFaults::cleanup() {
 namespace {
 
 // Starts a clock when the run asks for the end of its document, where delivery begins, so that
-// the time a failure takes is not mixed with the time the pages take to render.
+// the time a failure takes is not mixed with the time the pages take to render; and runs a hook
+// there, after the printer was looked up at the document's start.
 class DeliveryClock final : public ForwardingSurface {
 public:
-    using ForwardingSurface::ForwardingSurface;
+    DeliveryClock(std::unique_ptr<print::PrintSurface> surface, std::function<void()> atDelivery)
+        : ForwardingSurface(std::move(surface))
+        , atDelivery(std::move(atDelivery)) {}
 
     void endDoc() override {
+        if (atDelivery) {
+            atDelivery();
+        }
         clock.start();
         ForwardingSurface::endDoc();
     }
 
     QElapsedTimer clock;
+
+private:
+    std::function<void()> atDelivery;
 };
 
 } // namespace
 
-QString TestDeliveryFaults::printRange(int first, int last) {
-    DeliveryClock surface(print::makeSystemPrinter(stallTimeout));
+QString TestDeliveryFaults::printRange(int first, int last, std::function<void()> atDelivery) {
+    DeliveryClock surface(print::makeSystemPrinter(stallTimeout), std::move(atDelivery));
     print::CardPrinter printer(card, surface);
     QString error;
     try {
@@ -154,17 +166,25 @@ void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound() {
     // that the test can see it cancelled.
     QVERIFY(scheduler.pauseQueue(QStringLiteral("cartelle")).isEmpty());
     const auto resume = qScopeGuard([&] { scheduler.resumeQueue(QStringLiteral("cartelle")); });
-    if (fault == "never") {
-        proxy->neverAnswer();
-    } else if (fault == "stall") {
-        proxy->stallUploadAfter(amount);
-    } else {
-        proxy->swallowAnswerTo(amount);
-    }
 
+    // The printer is looked up as the document begins, and the fault is armed for the next
+    // connection: the lookup's, or the delivery's.
+    const bool atLookup = step.contains(QStringLiteral("ricerca"));
+    const auto arm = [&] {
+        if (fault == "never") {
+            proxy->neverAnswer();
+        } else if (fault == "stall") {
+            proxy->stallUploadAfter(amount);
+        } else {
+            proxy->swallowAnswerTo(amount);
+        }
+    };
+    if (atLookup) {
+        arm();
+    }
     QElapsedTimer clock;
     clock.start();
-    const QString error = printRange(1, last);
+    const QString error = printRange(1, last, atLookup ? std::function<void()>() : arm);
     // Where the scheduler fails before the document is rendered, the whole run counts.
     const qint64 elapsed = deliveryMilliseconds > 0 ? deliveryMilliseconds : clock.elapsed();
     proxy->passThrough();
@@ -182,9 +202,7 @@ void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound() {
 void TestDeliveryFaults::slowUploadThatKeepsMovingIsNotCutOff() {
     const qsizetype before = scheduler.receivedDocuments().size();
     // About 1.2 MB at 640 kB a second: longer than the stall timeout, but never stalled.
-    proxy->throttleUpload(64 * 1024, 100);
-
-    const QString error = printRange(1, 4000);
+    const QString error = printRange(1, 4000, [this] { proxy->throttleUpload(64 * 1024, 100); });
 
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QStringList documents = scheduler.receivedDocuments();

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cups/cups.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace print {
+
+// A printer's correction of where things land on the paper: per axis, an offset in tenths of a
+// millimetre and a stretch in tenths of a per mille, applied to every position measured from the
+// paper's top left corner:
+//
+//     x' = dx + x · (1 + kx / 1000),   y' = dy + y · (1 + ky / 1000)
+//
+// It moves positions only: the font and its size stay as they are. With every value 0 each
+// position is left exactly as it is.
+struct Correction {
+    std::int32_t offsetXTenths = 0;  // dx, in 0.1 mm
+    std::int32_t offsetYTenths = 0;  // dy, in 0.1 mm
+    std::int32_t stretchXTenths = 0; // kx, in 0.1 ‰
+    std::int32_t stretchYTenths = 0; // ky, in 0.1 ‰
+
+    double x(double millimetres) const;
+    double y(double millimetres) const;
+    bool operator==(const Correction&) const = default;
+};
+
+// One of the four values, as the destination's lpoptions keep it.
+struct CorrectionValue {
+    const char* option;              // the option's name in lpoptions
+    std::int32_t Correction::*field; // where it goes
+    std::int32_t limitTenths;        // the largest magnitude allowed
+    const char* unit;                // "mm" or "‰"
+};
+
+// Offsets up to 10 mm and stretches up to 20 ‰ either way: more than any printer needs, and
+// within them every number stays on the page.
+inline constexpr std::int32_t offsetLimitTenths = 100;
+inline constexpr std::int32_t stretchLimitTenths = 200;
+
+inline constexpr std::array<CorrectionValue, 4> correctionValues{{
+    {"cartelle-offset-x", &Correction::offsetXTenths, offsetLimitTenths, "mm"},
+    {"cartelle-offset-y", &Correction::offsetYTenths, offsetLimitTenths, "mm"},
+    {"cartelle-stretch-x", &Correction::stretchXTenths, stretchLimitTenths, "‰"},
+    {"cartelle-stretch-y", &Correction::stretchYTenths, stretchLimitTenths, "‰"},
+}};
+
+// The prefix of the program's own options: settings for the program, never for a job.
+inline constexpr std::string_view ownOptionPrefix = "cartelle-";
+
+// A value in tenths from its text: an optional sign, digits, and at most one decimal after a
+// period or a comma ("1.5", "-0,3", "+2"). Nothing for any other text.
+std::optional<std::int32_t> tenthsFromText(std::string_view text);
+
+// The text that tenthsFromText reads back: "1.5", "-0.3", "0".
+std::string tenthsText(std::int32_t tenths);
+
+// The correction that the options of `destination` hold; a value that is not set is 0. Throws
+// PrintError naming the printer, the option and its value when a value is not a number with at
+// most one decimal or lies beyond its limit.
+Correction correctionOf(const cups_dest_t& destination);
+
+// The correction in words, for a person: "x +1,5 mm, y -0,3 mm, allungamento x 0 ‰, y +2 ‰".
+std::string correctionText(const Correction& correction);
+
+// The destination's name as CUPS writes it: "printer" or "printer/instance".
+std::string destinationName(const cups_dest_t& destination);
+
+} // namespace print

@@ -1,0 +1,58 @@
+#include "print/cups_connection.h"
+
+#include <cstring>
+
+namespace print {
+
+namespace {
+
+std::string secondsText(std::chrono::milliseconds duration) {
+    const auto tenths = (duration.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "") +
+           " s";
+}
+
+} // namespace
+
+std::string lastCupsError() {
+    const char* text = cupsLastErrorString();
+    return text && *text ? text : "errore " + std::to_string(cupsLastError());
+}
+
+CupsConnection::CupsConnection(std::chrono::milliseconds stallTimeout)
+    : server(cupsServer())
+    , stallTimeout(stallTimeout)
+    , http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                        static_cast<int>(stallTimeout.count()), nullptr)) {
+    if (!http) {
+        throw PrintError("Il sistema di stampa non risponde: nessun servizio di stampa "
+                         "raggiungibile su " +
+                         server);
+    }
+    httpSetTimeout(http, static_cast<double>(stallTimeout.count()) / 1000.0, &giveUp, this);
+}
+
+CupsConnection::~CupsConnection() {
+    httpClose(http);
+}
+
+PrintError CupsConnection::failure(const std::string& step, const std::string& refusal) const {
+    if (stalled) {
+        return PrintError("Il sistema di stampa non risponde: nessuna risposta da " + server +
+                          " per " + secondsText(stallTimeout) + " durante " + step);
+    }
+    if (httpGetStatus(http) == HTTP_STATUS_ERROR) {
+        const int error = httpError(http);
+        return PrintError("Il sistema di stampa non risponde: collegamento con " + server +
+                          " interrotto durante " + step +
+                          (error ? " (" + std::string(std::strerror(error)) + ")" : ""));
+    }
+    return PrintError(refusal);
+}
+
+int CupsConnection::giveUp(http_t*, void* self) {
+    static_cast<CupsConnection*>(self)->stalled = true;
+    return 0;
+}
+
+} // namespace print

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "print/print_error.h"
+
+#include <cups/cups.h>
+
+#include <chrono>
+#include <string>
+
+namespace print {
+
+// Whether an IPP status is a success, those with ignored or substituted attributes included.
+inline bool succeeded(ipp_status_t status) {
+    return status <= IPP_STATUS_OK_CONFLICTING;
+}
+
+// What libcups says of the last request's failure.
+std::string lastCupsError();
+
+// One connection to the scheduler that libcups reaches (CUPS_SERVER, client.conf, or the local
+// scheduler), whose every wait ends after the stall timeout without progress. libcups' own
+// connection would wait a minute for each read and forever for a write.
+class CupsConnection {
+public:
+    explicit CupsConnection(std::chrono::milliseconds stallTimeout);
+    CupsConnection(const CupsConnection&) = delete;
+    CupsConnection& operator=(const CupsConnection&) = delete;
+    ~CupsConnection();
+
+    http_t* get() const { return http; }
+
+    // The error for a step that failed: the scheduler fell silent, the connection broke, or the
+    // scheduler refused with `refusal`. Decided in that order, so that no message carries the
+    // status of an earlier exchange.
+    PrintError failure(const std::string& step, const std::string& refusal) const;
+
+private:
+    static int giveUp(http_t*, void* self);
+
+    std::string server;
+    std::chrono::milliseconds stallTimeout;
+    http_t* http;
+    bool stalled = false;
+};
+
+} // namespace print

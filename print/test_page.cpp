@@ -1,0 +1,96 @@
+#include "print/test_page.h"
+
+#include "print/card_printer.h"
+#include "print/pdf_pages.h"
+#include "print/print_error.h"
+
+#include <QIODevice>
+
+#include <cmath>
+
+namespace print {
+
+namespace {
+
+constexpr double lineWidthPoints = 0.25;
+constexpr double noteFontPoints = 8;
+constexpr double noteX = 10;
+constexpr double noteY = 6;
+
+// The highest number that the column holds on a card: 9, 19, ..., 79, 90.
+std::int16_t sampleNumber(std::int16_t column) {
+    return static_cast<std::int16_t>(column == 9 ? 90 : column * 10 - 1);
+}
+
+void drawSampleNumbers(PdfPages& pages) {
+    pages.setFont(QString::fromLatin1(cardFontFace), cardFontPoints);
+    for (std::int16_t slot = 1; slot <= CardPrinter::slotsPerPage; ++slot) {
+        for (std::int16_t row = 1; row <= cards::CardState::rowCount; ++row) {
+            for (std::int16_t column = 1; column <= cards::CardState::columnCount; ++column) {
+                const Position at = numberPosition(row, column, slot);
+                pages.drawNumber(sampleNumber(column), at.x, at.y, false);
+            }
+        }
+    }
+}
+
+// A tick's length: longest at 0 and at the rulers' ends, long at each millimetre.
+double tickLength(int step) {
+    const int steps = static_cast<int>(std::lround(rulerReach / rulerStep));
+    if (step == 0 || std::abs(step) == steps) {
+        return 3;
+    }
+    return step % 2 == 0 ? 2 : 1;
+}
+
+// The crosshair on a cell's point, with its rulers above the horizontal arm and left of the
+// vertical one, where no number of the card stands.
+void drawMark(PdfPages& pages, Position at) {
+    const double x = at.x;
+    const double y = at.y;
+    const double arm = rulerReach + 1;
+    pages.drawLine(x - arm, y, x + arm, y, lineWidthPoints);
+    pages.drawLine(x, y - arm, x, y + arm, lineWidthPoints);
+    const int steps = static_cast<int>(std::lround(rulerReach / rulerStep));
+    for (int step = -steps; step <= steps; ++step) {
+        const double offset = step * rulerStep;
+        pages.drawLine(x + offset, y, x + offset, y - tickLength(step), lineWidthPoints);
+        pages.drawLine(x, y + offset, x - tickLength(step), y + offset, lineWidthPoints);
+    }
+}
+
+QString noteText(const PrintTarget& target) {
+    return QStringLiteral("Pagina di prova — stampante «%1» — %2")
+        .arg(QString::fromStdString(target.printer),
+             QString::fromStdString(correctionText(target.correction)));
+}
+
+void drawPage(QIODevice& device, const PrintTarget& target, DocumentSink& sink) {
+    PdfPages pages(device, target.correction);
+    drawSampleNumbers(pages);
+    drawMark(pages, numberPosition(1, 1, 1));
+    drawMark(pages, numberPosition(cards::CardState::rowCount, cards::CardState::columnCount,
+                                   CardPrinter::slotsPerPage));
+    pages.setFont(QString::fromLatin1(cardFontFace), noteFontPoints);
+    pages.drawNote(noteText(target), noteX, noteY);
+    const bool finished = pages.finish();
+    sink.checkWrites();
+    if (!finished) {
+        throw PrintError("Impossibile completare il documento di stampa");
+    }
+}
+
+} // namespace
+
+void printTestPage(DocumentSink& sink) {
+    QIODevice& device = sink.beginDocument();
+    try {
+        drawPage(device, sink.target(), sink);
+    } catch (...) {
+        sink.abandonDocument();
+        throw;
+    }
+    sink.endDocument();
+}
+
+} // namespace print
