@@ -5,7 +5,10 @@
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+Q_DECLARE_METATYPE(print::Correction)
 
 // Print runs through queues that work as office queues do: a PPD of Debian's cups-filters, its
 // filter chain (pdftopdf), and a file: device whose output is read back. Each queue is given
@@ -19,6 +22,9 @@ private slots:
     void numbersLandInPlaceWhateverTheQueueDefaults_data();
     void numbersLandInPlaceWhateverTheQueueDefaults();
     void userOptionsReachTheJobButNotItsLayout();
+    void correctionMovesEveryNumberByItsFormula_data();
+    void correctionMovesEveryNumberByItsFormula();
+    void instanceKeepsACorrectionOfItsOwn();
 
 private:
     // Adds a driver queue with these defaults and makes it the default destination.
@@ -26,6 +32,8 @@ private:
     // Prints first..last on the system printer and returns the job's attributes once it ended.
     QMap<QString, QString> printRange(int first, int last);
     void verifyDeviceReceived(const QString& queue, int first, int last, int pages);
+    void verifyDeviceReceived(const QString& queue, const std::vector<ExpectedNumber>& expected,
+                              int pages, double tolerance);
 
     PrivateScheduler scheduler;
     cards::Mt19937Source generator;
@@ -66,9 +74,15 @@ QMap<QString, QString> TestDriverQueue::printRange(int first, int last) {
 }
 
 void TestDriverQueue::verifyDeviceReceived(const QString& queue, int first, int last, int pages) {
+    verifyDeviceReceived(queue, expectedNumbers(first, last), pages, 0.3);
+}
+
+void TestDriverQueue::verifyDeviceReceived(const QString& queue,
+                                           const std::vector<ExpectedNumber>& expected, int pages,
+                                           double tolerance) {
     const QString output = scheduler.deviceFile(queue);
     QCOMPARE(pdfPageCount(output), pages);
-    const QString difference = compareWithExpected(readPdf(output), expectedNumbers(first, last));
+    const QString difference = compareWithExpected(readPdf(output), expected, tolerance);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -124,6 +138,72 @@ void TestDriverQueue::userOptionsReachTheJobButNotItsLayout() {
     QCOMPARE(job.value("number-up"), QStringLiteral("1"));
     QCOMPARE(job.value("sides"), QStringLiteral("one-sided"));
     verifyDeviceReceived(queue, 1, 5, 2);
+}
+
+namespace {
+
+QString correctionOptions(const print::Correction& correction) {
+    QStringList options;
+    for (const print::CorrectionValue& value : print::correctionValues) {
+        options << QStringLiteral("%1=%2").arg(
+            value.option, QString::fromStdString(print::tenthsText(correction.*value.field)));
+    }
+    return options.join(' ');
+}
+
+} // namespace
+
+void TestDriverQueue::correctionMovesEveryNumberByItsFormula_data() {
+    QTest::addColumn<print::Correction>("correction");
+
+    QTest::newRow("offset") << print::Correction{15, -7, 0, 0};
+    QTest::newRow("stretch") << print::Correction{0, 0, 50, -80};
+    QTest::newRow("all four at their limits") << print::Correction{100, -100, 200, -200};
+    QTest::newRow("the other corner of the limits") << print::Correction{-100, 100, -200, 200};
+}
+
+// Read back from what the device of a queue with hostile defaults received, so that the
+// filters' handling of the page is part of what is checked.
+void TestDriverQueue::correctionMovesEveryNumberByItsFormula() {
+    QFETCH(print::Correction, correction);
+
+    const QString queue = QStringLiteral("c%1").arg(QTest::currentDataTag()).remove(' ');
+    addDefaultDriverQueue(queue, {"PageSize=Letter", "fit-to-page-default=true"});
+    const QString written =
+        scheduler.writeUserOptions("Dest " + queue + ' ' + correctionOptions(correction) + '\n');
+    QVERIFY2(written.isEmpty(), qPrintable(written));
+    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+
+    const QMap<QString, QString> job = printRange(1, 8);
+
+    QCOMPARE(job.value("job-state"), QStringLiteral("completed"));
+    verifyDeviceReceived(queue, corrected(expectedNumbers(1, 8), correction), 2, 0.05);
+    // The correction is the program's business: it never reaches the scheduler.
+    for (const QString& attribute : job.keys()) {
+        QVERIFY2(!attribute.startsWith(QStringLiteral("cartelle-")), qPrintable(attribute));
+    }
+}
+
+// An instance of a printer, with the card stock's tray and a correction of its own, as the
+// default; the printer itself prints as it always did.
+void TestDriverQueue::instanceKeepsACorrectionOfItsOwn() {
+    const QString queue = QStringLiteral("Ufficio");
+    addDefaultDriverQueue(queue, {});
+    const print::Correction stock{-12, 25, 0, 35};
+    const QString instance =
+        "Dest Ufficio/cartoncino media-source=tray-2 " + correctionOptions(stock) + '\n';
+    QVERIFY(scheduler.writeUserOptions(instance + "Default Ufficio/cartoncino\n").isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+
+    QMap<QString, QString> job = printRange(1, 4);
+    QCOMPARE(job.value("job-state"), QStringLiteral("completed"));
+    QCOMPARE(job.value("media-source"), QStringLiteral("tray-2"));
+    verifyDeviceReceived(queue, corrected(expectedNumbers(1, 4), stock), 1, 0.05);
+
+    QVERIFY(scheduler.writeUserOptions(instance + "Default Ufficio\n").isEmpty());
+    job = printRange(5, 8);
+    QCOMPARE(job.value("job-state"), QStringLiteral("completed"));
+    verifyDeviceReceived(queue, expectedNumbers(5, 8), 1, 0.05);
 }
 
 QTEST_MAIN(TestDriverQueue)

@@ -2,6 +2,7 @@
 
 #include "cards/card_state.h"
 #include "cards/mt19937_source.h"
+#include "print/correction.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,8 @@
 struct ExpectedNumber {
     int page; // from 1
     int number;
-    int xMillimetres;
-    int yMillimetres;
+    double xMillimetres;
+    double yMillimetres;
 };
 
 // Calls `visit(cardIndex, card)` for each card first..last, cardIndex counted from 0.
@@ -41,10 +42,10 @@ template <typename Visit> void forEachNumber(const cards::CardState& card, Visit
     }
 }
 
-inline int expectedX(int column) {
+inline double expectedX(int column) {
     return 40 + 17 * (column - 1);
 }
-inline int expectedY(int row, int slot) {
+inline double expectedY(int row, int slot) {
     return 18 + 16 * (row - 1) + 73 * (slot - 1);
 }
 
@@ -56,6 +57,18 @@ inline std::vector<ExpectedNumber> expectedNumbers(std::int32_t first, std::int3
                 {index / 4 + 1, number, expectedX(column), expectedY(row, index % 4 + 1)});
         });
     });
+    return numbers;
+}
+
+// The same numbers where a printer's correction moves them, worked out from its formula.
+inline std::vector<ExpectedNumber> corrected(std::vector<ExpectedNumber> numbers,
+                                             const print::Correction& correction) {
+    for (ExpectedNumber& number : numbers) {
+        number.xMillimetres = correction.offsetXTenths / 10.0 +
+                              number.xMillimetres * (1 + correction.stretchXTenths / 10000.0);
+        number.yMillimetres = correction.offsetYTenths / 10.0 +
+                              number.yMillimetres * (1 + correction.stretchYTenths / 10000.0);
+    }
     return numbers;
 }
 

@@ -1,0 +1,205 @@
+#include "cards/mt19937_source.h"
+#include "print/card_printer.h"
+#include "print/correction.h"
+#include "print/cups_sink.h"
+#include "print/printer_destination.h"
+#include "print/system_printer.h"
+#include "print/test_page.h"
+#include "tests/support/private_scheduler.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+// A printer's correction: how its values are read from lpoptions, what a run does with values
+// that are not valid, and how it is saved among the other settings of the file.
+class TestCorrection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void valueText_data();
+    void valueText();
+    void badValueRefusesRunAndTestPageBeforeAnythingIsPrinted_data();
+    void badValueRefusesRunAndTestPageBeforeAnythingIsPrinted();
+    void savingKeepsEveryOtherDestinationAndOption();
+    void savingAnInstanceThatIsNotInTheFileYet();
+    void savingForAMissingPrinterIsRefused();
+
+private:
+    // The options of the line of the saved lpoptions that begins with `start` ("Dest Sala"),
+    // sorted; "(missing)" when there is none.
+    QStringList savedLine(const QString& start) const;
+
+    PrivateScheduler scheduler;
+    cards::Mt19937Source generator;
+    cards::CardState card{generator};
+};
+
+void TestCorrection::initTestCase() {
+    const QString started = scheduler.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(scheduler.addQueue(QStringLiteral("Ufficio"), true).isEmpty());
+    QVERIFY(scheduler.addQueue(QStringLiteral("Sala"), false).isEmpty());
+}
+
+QStringList TestCorrection::savedLine(const QString& start) const {
+    QFile file(QString::fromStdString(print::savedOptionsFile()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {QStringLiteral("(no file)")};
+    }
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (line.startsWith(start + ' ')) {
+            QStringList options = line.split(' ').mid(2);
+            options.sort();
+            return options;
+        }
+    }
+    return {QStringLiteral("(missing)")};
+}
+
+void TestCorrection::valueText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<std::int32_t>>("tenths");
+
+    const std::optional<std::int32_t> none;
+    QTest::newRow("whole") << "2" << std::optional<std::int32_t>(20);
+    QTest::newRow("one decimal") << "1.5" << std::optional<std::int32_t>(15);
+    QTest::newRow("decimal comma") << "1,5" << std::optional<std::int32_t>(15);
+    QTest::newRow("negative") << "-0.3" << std::optional<std::int32_t>(-3);
+    QTest::newRow("plus sign") << "+10.0" << std::optional<std::int32_t>(100);
+    QTest::newRow("zero") << "0" << std::optional<std::int32_t>(0);
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("sign alone") << "-" << none;
+    QTest::newRow("letters") << "abc" << none;
+    QTest::newRow("two decimals") << "1.25" << none;
+    QTest::newRow("point without decimal") << "1." << none;
+    QTest::newRow("decimal without digits before") << ".5" << none;
+    QTest::newRow("trailing blank") << "1.5 " << none;
+    QTest::newRow("exponent") << "1e1" << none;
+    QTest::newRow("far too many digits") << "99999999999" << none;
+}
+
+void TestCorrection::valueText() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<std::int32_t>, tenths);
+
+    QCOMPARE(print::tenthsFromText(text.toStdString()), tenths);
+    if (tenths) {
+        // What the program writes reads back as the same value.
+        QCOMPARE(print::tenthsFromText(print::tenthsText(*tenths)), tenths);
+    }
+}
+
+void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("range");
+
+    QTest::newRow("not a number") << "cartelle-offset-x"
+                                  << "abc"
+                                  << "da -10 a 10 mm";
+    QTest::newRow("beyond the offset limit") << "cartelle-offset-y"
+                                             << "-10.1"
+                                             << "da -10 a 10 mm";
+    QTest::newRow("finer than a tenth") << "cartelle-stretch-x"
+                                        << "1.25"
+                                        << "da -20 a 20 ‰";
+    QTest::newRow("beyond the stretch limit") << "cartelle-stretch-y"
+                                              << "20.1"
+                                              << "da -20 a 20 ‰";
+}
+
+void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted() {
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, range);
+    // A valid value beside the bad one changes nothing.
+    QVERIFY(scheduler
+                .writeUserOptions("Dest Ufficio cartelle-offset-x=1 " + option + '=' + value + '\n')
+                .isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+    const QString expected =
+        QStringLiteral("La correzione della stampante «Ufficio» non è valida: %1=%2 (serve un "
+                       "numero %3, con al più un decimale). Correggerla con Allineamento "
+                       "cartelle o con «lpoptions -p Ufficio -o %1=0».")
+            .arg(option, value, range);
+    const qsizetype before = scheduler.receivedDocuments().size();
+
+    const auto surface = print::makeSystemPrinter();
+    print::CardPrinter printer(card, *surface);
+    try {
+        printer.printRange("1", "8");
+        QFAIL("the run printed");
+    } catch (const std::exception& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), expected);
+    }
+    print::CupsSink sink;
+    try {
+        print::printTestPage(sink);
+        QFAIL("the test page printed");
+    } catch (const std::exception& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), expected);
+    }
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+}
+
+void TestCorrection::savingKeepsEveryOtherDestinationAndOption() {
+    QVERIFY(scheduler
+                .writeUserOptions("Dest Sala media-source=tray-3 cartelle-offset-y=-2\n"
+                                  "Dest Ufficio job-priority=80 cartelle-stretch-x=4.5\n"
+                                  "Dest Ufficio/cartoncino media-source=manual\n"
+                                  "Default Ufficio/cartoncino\n")
+                .isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+
+    print::saveCorrection("Ufficio", {15, -3, 0, 12}, 5s);
+
+    QCOMPARE(savedLine("Dest Sala"), (QStringList{"cartelle-offset-y=-2", "media-source=tray-3"}));
+    // libcups gives an instance the options of its printer that come before it in the file.
+    QCOMPARE(savedLine("Default Ufficio/cartoncino"),
+             (QStringList{"cartelle-stretch-x=4.5", "job-priority=80", "media-source=manual"}));
+    QCOMPARE(savedLine("Dest Ufficio"),
+             (QStringList{"cartelle-offset-x=1.5", "cartelle-offset-y=-0.3", "cartelle-stretch-x=0",
+                          "cartelle-stretch-y=1.2", "job-priority=80"}));
+    // libcups reads back the default it had, and the printer's new correction.
+    const print::PrinterDestination chosen = print::PrinterDestination::findDefault(5s);
+    QCOMPARE(chosen.name(), std::string("Ufficio/cartoncino"));
+    qputenv("LPDEST", "Ufficio");
+    const auto unset = qScopeGuard([] { qunsetenv("LPDEST"); });
+    QCOMPARE(print::PrinterDestination::findDefault(5s).correction(),
+             (print::Correction{15, -3, 0, 12}));
+}
+
+// The instance takes the printer's options when it is first written, then its own correction.
+void TestCorrection::savingAnInstanceThatIsNotInTheFileYet() {
+    QVERIFY(scheduler.writeUserOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+
+    print::saveCorrection("Ufficio/cartoncino", {0, 20, 0, -5}, 5s);
+
+    QCOMPARE(savedLine("Dest Ufficio"), QStringList{"media-source=tray-2"});
+    QCOMPARE(savedLine("Dest Ufficio/cartoncino"),
+             (QStringList{"cartelle-offset-x=0", "cartelle-offset-y=2", "cartelle-stretch-x=0",
+                          "cartelle-stretch-y=-0.5", "media-source=tray-2"}));
+}
+
+void TestCorrection::savingForAMissingPrinterIsRefused() {
+    try {
+        print::saveCorrection("Nessuna/cartoncino", {}, 5s);
+        QFAIL("saved");
+    } catch (const std::exception& error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("La stampante «Nessuna» non esiste nel sistema di stampa (lpstat "
+                                "-p elenca le stampanti)"));
+    }
+    QCOMPARE(savedLine("Dest Nessuna/cartoncino"), QStringList{"(missing)"});
+}
+
+QTEST_MAIN(TestCorrection)
+#include "tst_correction.moc"
