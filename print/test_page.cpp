@@ -38,9 +38,9 @@ void drawSampleNumbers(PdfPages& pages) {
 double tickLength(int step) {
     const int steps = static_cast<int>(std::lround(rulerReach / rulerStep));
     if (step == 0 || std::abs(step) == steps) {
-        return 3;
+        return 2.5;
     }
-    return step % 2 == 0 ? 2 : 1;
+    return step % 2 == 0 ? 1.5 : 0.8;
 }
 
 // The crosshair on a cell's point, with its rulers above the horizontal arm and left of the
