@@ -82,15 +82,17 @@ void drawPage(QIODevice& device, const PrintTarget& target, DocumentSink& sink) 
 
 } // namespace
 
-void printTestPage(DocumentSink& sink) {
+PrintTarget printTestPage(DocumentSink& sink) {
     QIODevice& device = sink.beginDocument();
+    const PrintTarget target = sink.target();
     try {
-        drawPage(device, sink.target(), sink);
+        drawPage(device, target, sink);
     } catch (...) {
         sink.abandonDocument();
         throw;
     }
     sink.endDocument();
+    return target;
 }
 
 } // namespace print

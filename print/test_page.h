@@ -14,8 +14,9 @@ namespace print {
 // 0.5 mm up to 5 mm either way, longer at each millimetre, longest at 0 and 5. A note along the
 // top edge names the printer and the correction in force.
 //
-// Throws PrintError as a print run does: nothing is delivered after a failure.
-void printTestPage(DocumentSink& sink);
+// Returns the printer it went to, with the correction it was drawn with. Throws PrintError as a
+// print run does: nothing is delivered after a failure.
+PrintTarget printTestPage(DocumentSink& sink);
 
 // How far the rulers reach from the crosshair, and the step of their ticks, in millimetres.
 inline constexpr double rulerReach = 5;

@@ -12,11 +12,13 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2
 package="$(ls "$work"/cartelle_*.deb)"
 
 contents="$(dpkg-deb --contents "$package")"
-for path in ./usr/bin/cartelle ./usr/bin/cartelle-verifica \
+for path in ./usr/bin/cartelle ./usr/bin/cartelle-verifica ./usr/bin/cartelle-allineamento \
     ./usr/share/applications/org.cartelle.Cartelle.desktop \
     ./usr/share/applications/org.cartelle.Verifica.desktop \
+    ./usr/share/applications/org.cartelle.Allineamento.desktop \
     ./usr/share/metainfo/org.cartelle.Cartelle.metainfo.xml \
-    ./usr/share/metainfo/org.cartelle.Verifica.metainfo.xml; do
+    ./usr/share/metainfo/org.cartelle.Verifica.metainfo.xml \
+    ./usr/share/metainfo/org.cartelle.Allineamento.metainfo.xml; do
     grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
 
@@ -27,7 +29,8 @@ done
 
 root="$work/root"
 dpkg-deb --extract "$package" "$root"
-for program in "$root/usr/bin/cartelle" "$root/usr/bin/cartelle-verifica"; do
+for program in "$root/usr/bin/cartelle" "$root/usr/bin/cartelle-verifica" \
+    "$root/usr/bin/cartelle-allineamento"; do
     file "$program" | grep -q ', stripped' || fail "not stripped: $(file "$program")"
     # A window runs until it is closed: still running after two seconds is a good start. The
     # companion keeps its board in the data folder of a throwaway home.

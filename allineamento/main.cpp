@@ -1,0 +1,11 @@
+#include "allineamento/alignment_window.h"
+#include "print/cups_sink.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    AlignmentWindow window(print::CupsSink::defaultStallTimeout);
+    window.show();
+    return QApplication::exec();
+}
