@@ -142,8 +142,8 @@ std::string cancelFailedJob(cups_dest_t& destination, int job,
 
 } // namespace
 
-void deliver(QIODevice& pdf, const PrinterDestination& printer,
-             std::chrono::milliseconds stallTimeout) {
+int deliver(QIODevice& pdf, const PrinterDestination& printer,
+            std::chrono::milliseconds stallTimeout) {
     const CupsConnection connection(stallTimeout);
     cups_dest_t& destination = printer.get();
     const DestinationInfo info(cupsCopyDestInfo(connection.get(), &destination));
@@ -156,6 +156,7 @@ void deliver(QIODevice& pdf, const PrinterDestination& printer,
     try {
         job.send(pdf);
         job.confirm();
+        return job.number();
     } catch (const PrintError& error) {
         throw PrintError(error.what() + cancelFailedJob(destination, job.number(), stallTimeout));
     }

@@ -8,8 +8,9 @@
 
 namespace print {
 
-CupsSink::CupsSink(std::chrono::milliseconds stallTimeout)
-    : stallTimeout(stallTimeout) {}
+CupsSink::CupsSink(std::chrono::milliseconds stallTimeout, JobFollower* follower)
+    : stallTimeout(stallTimeout)
+    , follower(follower) {}
 
 CupsSink::~CupsSink() {
     abandonDocument();
@@ -52,7 +53,10 @@ void CupsSink::endDocument() {
         throw PrintError("Impossibile rileggere il documento di stampa: " +
                          spool->errorString().toStdString());
     }
-    deliver(*spool, *printer, stallTimeout);
+    const int job = deliver(*spool, *printer, stallTimeout);
+    if (follower) {
+        follower->follow({job, printer->get().name});
+    }
 }
 
 // Removing the temporary file gives its space back at once.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/document_sink.h"
+#include "print/job_follower.h"
 #include "print/printer_destination.h"
 
 #include <QTemporaryFile>
@@ -18,7 +19,8 @@ namespace print {
 //
 // The default printer is looked up when a document begins, and the document goes to that one:
 // its correction is what the document's positions were drawn with. A correction that is not
-// valid refuses the document before anything is drawn.
+// valid refuses the document before anything is drawn. Each job the scheduler took is handed to
+// the follower, if there is one, which tells what becomes of it.
 //
 // No exchange with the scheduler waits longer than `stallTimeout` for progress: a scheduler
 // that stops reading or answering is an error, while a slow upload that keeps moving is not cut
@@ -27,7 +29,8 @@ class CupsSink final : public DocumentSink {
 public:
     static constexpr std::chrono::milliseconds defaultStallTimeout{30000};
 
-    explicit CupsSink(std::chrono::milliseconds stallTimeout = defaultStallTimeout);
+    explicit CupsSink(std::chrono::milliseconds stallTimeout = defaultStallTimeout,
+                      JobFollower* follower = nullptr);
     ~CupsSink() override;
 
     QIODevice& beginDocument() override;
@@ -39,6 +42,7 @@ public:
 
 private:
     std::chrono::milliseconds stallTimeout;
+    JobFollower* follower;
     // While a document is open: its printer, its correction, and its spool.
     std::optional<PrinterDestination> printer;
     Correction correction;

@@ -6,8 +6,9 @@
 
 namespace print {
 
-std::unique_ptr<PrintSurface> makeSystemPrinter(std::chrono::milliseconds stallTimeout) {
-    return std::make_unique<PdfSurface>(std::make_unique<CupsSink>(stallTimeout));
+std::unique_ptr<PrintSurface> makeSystemPrinter(std::chrono::milliseconds stallTimeout,
+                                                JobFollower* follower) {
+    return std::make_unique<PdfSurface>(std::make_unique<CupsSink>(stallTimeout, follower));
 }
 
 std::unique_ptr<PrintSurface> makePdfFilePrinter(const QString& path) {

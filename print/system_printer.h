@@ -11,9 +11,11 @@
 namespace print {
 
 // The program's print surface: the system's default printer, through CUPS, with no dialog. No
-// wait for the scheduler lasts longer than `stallTimeout` without progress.
+// wait for the scheduler lasts longer than `stallTimeout` without progress. Each job the
+// scheduler took goes to `follower`, if given.
 std::unique_ptr<PrintSurface>
-makeSystemPrinter(std::chrono::milliseconds stallTimeout = CupsSink::defaultStallTimeout);
+makeSystemPrinter(std::chrono::milliseconds stallTimeout = CupsSink::defaultStallTimeout,
+                  JobFollower* follower = nullptr);
 
 // A print surface that writes each document to a PDF file instead.
 std::unique_ptr<PrintSurface> makePdfFilePrinter(const QString& path);

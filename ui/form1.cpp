@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -82,7 +83,8 @@ private:
 
 } // namespace
 
-Form1::Form1(std::unique_ptr<print::PrintSurface> printSurface, QWidget* parent)
+Form1::Form1(std::unique_ptr<print::PrintSurface> printSurface, print::JobFollower* follower,
+             QWidget* parent)
     : QWidget(parent)
     , surface(std::move(printSurface)) {
     setObjectName(title);
@@ -92,6 +94,20 @@ Form1::Form1(std::unique_ptr<print::PrintSurface> printSurface, QWidget* parent)
     setFocusOrder();
     connect(cmdStampa, &QPushButton::clicked, this, &Form1::cmdStampa_Click);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    if (follower) {
+        // The follower speaks from its own thread; the message is shown on the window's.
+        const QPointer<Form1> window(this);
+        follower->setHandler([window](const std::string& message) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [window, text = QString::fromStdString(message)] {
+                    if (window) {
+                        window->reportJob(text);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
     Form_Load();
 }
 
@@ -195,4 +211,12 @@ void Form1::Command1_Click() {
 
 void Form1::report(const QString& message) {
     QMessageBox::critical(this, title, message);
+}
+
+// Not modal, and not waited for: the operator reads it while the window takes the next run.
+void Form1::reportJob(const QString& message) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }

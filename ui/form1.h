@@ -3,6 +3,7 @@
 #include "cards/card_state.h"
 #include "cards/mt19937_source.h"
 #include "print/card_printer.h"
+#include "print/job_follower.h"
 #include "print/print_surface.h"
 
 #include <QWidget>
@@ -16,12 +17,15 @@ class QPushButton;
 // The program's only window: the instruction line, the fields of the first and the last card,
 // the print button and the exit button. It owns the program's one generator, card state and
 // print surface. A print run holds the window's thread until it ends; an error that stops a run
-// is reported in a message box, and the window then waits for the next run.
+// is reported in a message box, and the window then waits for the next run. What the job
+// follower, if any, says of a job after the run comes in a message box of its own, which leaves
+// the window free for the next run.
 class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Form1(std::unique_ptr<print::PrintSurface> surface, QWidget* parent = nullptr);
+    explicit Form1(std::unique_ptr<print::PrintSurface> surface,
+                   print::JobFollower* follower = nullptr, QWidget* parent = nullptr);
     ~Form1() override;
 
 private:
@@ -35,6 +39,7 @@ private:
     QString deliverPrintedCards();
     bool dropInputQueuedDuringRun();
     void report(const QString& message);
+    void reportJob(const QString& message);
 
     cards::Mt19937Source generator;
     cards::CardState card{generator};

@@ -66,11 +66,35 @@ QProcessEnvironment PrivateScheduler::clientEnvironment() const {
     return environment;
 }
 
+// The system's programs of the scheduler, and a backend folder of its own that also holds the
+// system's backends, so that a test can add one.
+QString PrivateScheduler::makeServerBin() const {
+    const QString system = QStringLiteral("/usr/lib/cups");
+    const QDir bin(folder.filePath(QStringLiteral("bin")));
+    if (!bin.mkpath(QStringLiteral("backend"))) {
+        return QStringLiteral("cannot make the scheduler's backend folder");
+    }
+    for (const QString& name : QDir(system).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (name != QLatin1String("backend") &&
+            !QFile::link(system + '/' + name, bin.filePath(name))) {
+            return QStringLiteral("cannot link ") + name;
+        }
+    }
+    const QDir backends(system + QStringLiteral("/backend"));
+    for (const QString& name : backends.entryList(QDir::Files)) {
+        QFile::link(backends.filePath(name), bin.filePath(QStringLiteral("backend/") + name));
+    }
+    return {};
+}
+
 QString PrivateScheduler::writeConfiguration() const {
     for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) {
         if (!QDir(folder.path()).mkpath(QString::fromLatin1(sub))) {
             return QStringLiteral("cannot make the scheduler's folders");
         }
+    }
+    if (QString error = makeServerBin(); !error.isEmpty()) {
+        return error;
     }
     const QString root = folder.path();
     const QString daemon = QStringLiteral(R"(Listen %1
@@ -101,7 +125,7 @@ ErrorLog %1/log/error_log
 AccessLog %1/log/access_log
 PageLog %1/log/page_log
 FileDevice Yes
-ServerBin /usr/lib/cups
+ServerBin %1/bin
 DataDir /usr/share/cups
 )")
                               .arg(root) +
@@ -210,6 +234,30 @@ QString PrivateScheduler::removeQueue(const QString& name) {
     return runClient(QStringLiteral("lpadmin"), {"-x", name});
 }
 
+QString PrivateScheduler::installBackend(const QString& name, const QString& script) {
+    const QString path = folder.filePath(QStringLiteral("bin/backend/") + name);
+    // Readable by all, so that a scheduler started by root runs it as its unprivileged user.
+    if (!writeFile(path, script) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                         QFile::ExeOther)) {
+        return QStringLiteral("cannot install the backend ") + name;
+    }
+    return {};
+}
+
+QString PrivateScheduler::runCommand(const QString& program, const QStringList& arguments) const {
+    return runClient(program, arguments);
+}
+
+void PrivateScheduler::freeze() {
+    kill(static_cast<pid_t>(cupsd.processId()), SIGSTOP);
+}
+
+void PrivateScheduler::thaw() {
+    kill(static_cast<pid_t>(cupsd.processId()), SIGCONT);
+}
+
 QString PrivateScheduler::rejectJobs(const QString& queue) {
     return runClient(QStringLiteral("cupsreject"), {queue});
 }
@@ -226,6 +274,7 @@ void PrivateScheduler::stop() {
     if (cupsd.state() == QProcess::NotRunning) {
         return;
     }
+    thaw();
     cupsd.terminate(); // SIGTERM to its PID
     if (!cupsd.waitForFinished(10000)) {
         cupsd.kill();

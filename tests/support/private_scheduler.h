@@ -36,6 +36,14 @@ public:
     // A paused queue keeps its jobs pending.
     QString pauseQueue(const QString& queue);
     QString resumeQueue(const QString& queue);
+    // A backend of the test's own: a shell script, run for the device URIs `name:...`.
+    QString installBackend(const QString& name, const QString& script);
+    // Runs one of CUPS' clients (lpadmin, cancel, ...) against this scheduler.
+    QString runCommand(const QString& program, const QStringList& arguments) const;
+    // Stops the scheduler's process where it is, and lets it go on: a scheduler that takes
+    // connections and answers nothing.
+    void freeze();
+    void thaw();
     void stop();
 
     // The newest job's attributes as the scheduler reports them (Get-Job-Attributes), each
@@ -55,6 +63,7 @@ public:
 private:
     QString runClient(const QString& program, const QStringList& arguments) const;
     QString writeConfiguration() const;
+    QString makeServerBin() const;
 
     QTemporaryDir folder;
     QProcess cupsd;

@@ -1,0 +1,306 @@
+#include "print/job_follower.h"
+
+#include "print/cups_connection.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace print {
+
+namespace {
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::string withoutSeverity(std::string keyword) {
+    for (std::string_view suffix : {"-error", "-warning", "-report"}) {
+        if (endsWith(keyword, suffix)) {
+            keyword.resize(keyword.size() - suffix.size());
+        }
+    }
+    return keyword;
+}
+
+const std::map<std::string, std::string, std::less<>> printerReasonWords{
+    {"media-empty", "carta esaurita"},
+    {"media-needed", "manca la carta"},
+    {"media-jam", "carta inceppata"},
+    {"toner-empty", "toner esaurito"},
+    {"marker-supply-empty", "toner o inchiostro esaurito"},
+    {"door-open", "sportello aperto"},
+    {"cover-open", "coperchio aperto"},
+    {"input-tray-missing", "cassetto della carta mancante"},
+    {"output-area-full", "vassoio di uscita pieno"},
+    {"offline", "stampante spenta o non raggiungibile"},
+    {"connecting-to-device", "stampante non raggiungibile"},
+    {"timed-out", "stampante non raggiungibile"},
+    {"shutdown", "stampante spenta"},
+    {"paused", "fermata da un amministratore"},
+};
+
+const std::map<std::string, std::string, std::less<>> jobReasonWords{
+    {"job-canceled-by-user", "annullato da un utente"},
+    {"job-canceled-by-operator", "annullato da un operatore"},
+    {"job-canceled-at-device", "annullato alla stampante"},
+    {"aborted-by-system", "interrotto dal sistema di stampa"},
+    {"job-aborted-by-system", "interrotto dal sistema di stampa"},
+    {"document-format-error", "documento che la stampante non sa stampare"},
+    {"document-unprintable-error", "documento che la stampante non sa stampare"},
+    {"job-hold-until-specified", "in attesa di essere rilasciato"},
+    {"job-held-for-review", "in attesa di approvazione"},
+    {"job-held-on-create", "in attesa di essere rilasciato"},
+};
+
+// Reasons that say nothing the operator needs.
+bool onlyInforms(std::string_view keyword) {
+    static const std::string_view routine[] = {"none",
+                                               "job-queued",
+                                               "job-printing",
+                                               "job-incoming",
+                                               "job-completed-successfully",
+                                               "processing-to-stop-point"};
+    return std::find(std::begin(routine), std::end(routine), keyword) != std::end(routine) ||
+           endsWith(keyword, "-report") || endsWith(keyword, "-warning");
+}
+
+// A reason that keeps a job from printing even while the printer is not stopped.
+bool isFault(const std::string& keyword) {
+    if (onlyInforms(keyword)) {
+        return false;
+    }
+    const std::string bare = withoutSeverity(keyword);
+    return endsWith(keyword, "-error") ||
+           (printerReasonWords.count(bare) && bare != "connecting-to-device" && bare != "paused");
+}
+
+std::string wordsFor(const std::vector<std::string>& reasons,
+                     const std::map<std::string, std::string, std::less<>>& words) {
+    std::string text;
+    for (const std::string& reason : reasons) {
+        if (onlyInforms(reason)) {
+            continue;
+        }
+        const auto known = words.find(withoutSeverity(reason));
+        const std::string said = known != words.end() ? known->second : reason;
+        if (text.find(said) == std::string::npos) {
+            text += (text.empty() ? "" : ", ") + said;
+        }
+    }
+    return text;
+}
+
+const std::string noReason = "nessun motivo indicato";
+
+// The reasons, then the message in the printer's own words, or a note that it gave none.
+std::string why(const std::string& reasons, const std::string& message) {
+    if (reasons.empty() && message.empty()) {
+        return noReason;
+    }
+    if (message.empty()) {
+        return reasons;
+    }
+    return reasons.empty() ? "«" + message + "»" : reasons + " («" + message + "»)";
+}
+
+std::string jobName(const DeliveredJob& job) {
+    return "Il lavoro " + std::to_string(job.id) + " sulla stampante «" + job.printer + "»";
+}
+
+} // namespace
+
+std::string reasonsText(const std::vector<std::string>& reasons) {
+    return wordsFor(reasons, printerReasonWords);
+}
+
+JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status) {
+    const std::string jobWhy = why(wordsFor(status.jobReasons, jobReasonWords), status.jobMessage);
+    const std::string printerWhy = why(reasonsText(status.printerReasons), status.printerMessage);
+    switch (status.jobState) {
+    case IPP_JSTATE_CANCELED:
+        // The program cancels no job it follows, and a scheduler gives a job cancelled before
+        // it printed no reason.
+        return {true,
+                jobName(job) + " è stato annullato: " +
+                    (jobWhy == noReason ? "annullato da un utente o alla stampante" : jobWhy) +
+                    "."};
+    case IPP_JSTATE_ABORTED:
+        return {true, jobName(job) + " è stato interrotto: " + jobWhy +
+                          ". Le sue cartelle non sono state stampate, o non tutte."};
+    case IPP_JSTATE_HELD:
+        return {true, jobName(job) + " è trattenuto in coda: " + jobWhy +
+                          ". Per stamparlo: «lp -i " + std::to_string(job.id) + " -H resume»."};
+    case IPP_JSTATE_PENDING:
+    case IPP_JSTATE_PROCESSING:
+    case IPP_JSTATE_STOPPED:
+        break;
+    default: // completed, or forgotten by a scheduler that keeps no history of printed jobs
+        return {true, std::nullopt};
+    }
+    if (status.printerState == IPP_PSTATE_STOPPED) {
+        return {true, "La stampante «" + job.printer + "» è ferma: " + printerWhy + ". Il lavoro " +
+                          std::to_string(job.id) +
+                          " aspetta in coda e sarà stampato quando la stampante riparte: "
+                          "«cupsenable " +
+                          job.printer + "», oppure dalle impostazioni della stampante."};
+    }
+    if (std::any_of(status.printerReasons.begin(), status.printerReasons.end(), isFault)) {
+        return {true, "La stampante «" + job.printer + "» segnala un problema durante il lavoro " +
+                          std::to_string(job.id) + ": " + printerWhy + "."};
+    }
+    return {false, std::nullopt};
+}
+
+namespace {
+
+std::vector<std::string> keywords(ipp_t* response, const char* name) {
+    std::vector<std::string> values;
+    ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_KEYWORD);
+    for (int index = 0; attribute && index < ippGetCount(attribute); ++index) {
+        values.emplace_back(ippGetString(attribute, index, nullptr));
+    }
+    return values;
+}
+
+std::string text(ipp_t* response, const char* name) {
+    const char* value = ippGetString(ippFindAttribute(response, name, IPP_TAG_TEXT), 0, nullptr);
+    return value ? value : "";
+}
+
+struct IppDeleter {
+    void operator()(ipp_t* message) const { ippDelete(message); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
+
+IppMessage ask(const CupsConnection& connection, ipp_op_t operation, const char* uriName,
+               const std::string& uri, std::initializer_list<const char*> wanted) {
+    IppMessage request(ippNewRequest(operation));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(wanted.size()), nullptr, wanted.begin());
+    IppMessage response(cupsDoRequest(connection.get(), request.release(), "/"));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        return nullptr;
+    }
+    if (!response || !succeeded(cupsLastError())) {
+        throw connection.failure("il controllo dei lavori", lastCupsError());
+    }
+    return response;
+}
+
+JobStatus lookAt(const CupsConnection& connection, const DeliveredJob& job) {
+    JobStatus status;
+    const IppMessage jobAnswer =
+        ask(connection, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri",
+            "ipp://localhost/jobs/" + std::to_string(job.id),
+            {"job-state", "job-state-reasons", "job-printer-state-message"});
+    if (!jobAnswer) {
+        return status; // a job the scheduler no longer knows
+    }
+    status.jobState =
+        ippGetInteger(ippFindAttribute(jobAnswer.get(), "job-state", IPP_TAG_ENUM), 0);
+    status.jobReasons = keywords(jobAnswer.get(), "job-state-reasons");
+    status.jobMessage = text(jobAnswer.get(), "job-printer-state-message");
+    const IppMessage printerAnswer =
+        ask(connection, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri",
+            "ipp://localhost/printers/" + job.printer,
+            {"printer-state", "printer-state-message", "printer-state-reasons"});
+    if (printerAnswer) {
+        status.printerState =
+            ippGetInteger(ippFindAttribute(printerAnswer.get(), "printer-state", IPP_TAG_ENUM), 0);
+        status.printerMessage = text(printerAnswer.get(), "printer-state-message");
+        status.printerReasons = keywords(printerAnswer.get(), "printer-state-reasons");
+    }
+    return status;
+}
+
+} // namespace
+
+struct JobFollower::Shared {
+    std::chrono::milliseconds interval;
+    std::chrono::milliseconds stallTimeout;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopped = false;
+    bool added = false;
+    Handler handler;
+    std::vector<DeliveredJob> jobs;
+};
+
+JobFollower::JobFollower(std::chrono::milliseconds interval, std::chrono::milliseconds stallTimeout)
+    : shared(std::make_shared<Shared>()) {
+    shared->interval = interval;
+    shared->stallTimeout = stallTimeout;
+    std::thread(run, shared).detach();
+}
+
+// The thread is not waited for: it may be in the middle of a look at a silent scheduler. It
+// holds the shared state, and ends once it sees that it was stopped.
+JobFollower::~JobFollower() {
+    const std::lock_guard guard(shared->lock);
+    shared->stopped = true;
+    shared->handler = nullptr;
+    shared->wake.notify_all();
+}
+
+void JobFollower::setHandler(Handler handler) {
+    const std::lock_guard guard(shared->lock);
+    shared->handler = std::move(handler);
+}
+
+void JobFollower::follow(DeliveredJob job) {
+    const std::lock_guard guard(shared->lock);
+    shared->jobs.push_back(std::move(job));
+    shared->added = true;
+    shared->wake.notify_all();
+}
+
+std::size_t JobFollower::following() const {
+    const std::lock_guard guard(shared->lock);
+    return shared->jobs.size();
+}
+
+void JobFollower::run(std::shared_ptr<Shared> shared) {
+    std::unique_lock guard(shared->lock);
+    while (!shared->stopped) {
+        shared->wake.wait_for(guard, shared->interval,
+                              [&] { return shared->stopped || shared->added; });
+        shared->added = false;
+        if (shared->stopped || shared->jobs.empty()) {
+            continue;
+        }
+        const std::vector<DeliveredJob> jobs = shared->jobs;
+        guard.unlock();
+        std::vector<std::pair<int, JobVerdict>> verdicts;
+        try {
+            const CupsConnection connection(shared->stallTimeout);
+            for (const DeliveredJob& job : jobs) {
+                verdicts.emplace_back(job.id, assessJob(job, lookAt(connection, job)));
+            }
+        } catch (const PrintError&) {
+            // A scheduler that does not answer now is asked again at the next look.
+        }
+        guard.lock();
+        for (const auto& [id, verdict] : verdicts) {
+            if (shared->stopped) {
+                break;
+            }
+            if (verdict.message && shared->handler) {
+                shared->handler(*verdict.message);
+            }
+            if (verdict.done) {
+                std::erase_if(shared->jobs, [id](const DeliveredJob& job) { return job.id == id; });
+            }
+        }
+    }
+}
+
+} // namespace print

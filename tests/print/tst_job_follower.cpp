@@ -1,0 +1,287 @@
+#include "cards/mt19937_source.h"
+#include "print/card_printer.h"
+#include "print/job_follower.h"
+#include "print/system_printer.h"
+#include "tests/support/private_scheduler.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTest>
+
+#include <cups/cups.h>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(print::JobStatus)
+
+// What becomes of a job after the scheduler took it, as the follower tells it: from the states
+// the scheduler reports, and against a real scheduler whose printer is a backend of the test's
+// own that prints, runs out of paper, fails, or takes its time.
+class TestJobFollower : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void verdictFromWhatTheSchedulerSays_data();
+    void verdictFromWhatTheSchedulerSays();
+    void eachJobIsToldOnceWithItsReason_data();
+    void eachJobIsToldOnceWithItsReason();
+    void jobCancelledWhilePendingIsToldAndTheOtherIsNot();
+    void destroyingTheFollowerDoesNotWaitForASilentScheduler();
+
+private:
+    // Adds a queue printing on the test's backend in `mode`, with lpadmin's `options`.
+    void addTestQueue(const QString& name, const QString& mode, const QStringList& options = {});
+    // Prints first..last on `queue`, made the default, with jobs handed to `follower`; returns
+    // the job's number.
+    int printOn(const QString& queue, print::JobFollower& follower, int first, int last);
+    // What the follower said until it stopped following, within the bound.
+    QStringList messagesOnceDone(print::JobFollower& follower);
+
+    PrivateScheduler scheduler;
+    cards::Mt19937Source generator;
+    cards::CardState card{generator};
+    QMutex lock;
+    QStringList messages;
+};
+
+namespace {
+
+// A printer of the test's own. Its device URI says how it behaves.
+const QString testBackend = QStringLiteral(R"(#!/bin/sh
+if [ $# -eq 0 ]; then
+    echo 'direct cartelle-test "Unknown" "Test printer"'
+    exit 0
+fi
+case "${DEVICE_URI#cartelle-test:}" in
+print) cat "${6:-/dev/stdin}" >/dev/null; exit 0 ;;
+slow) sleep 2; cat "${6:-/dev/stdin}" >/dev/null; exit 0 ;;
+media-empty)
+    echo "STATE: +media-empty-error" >&2
+    echo "ERROR: Cassetto 1 vuoto" >&2
+    exit 4 ;;  # stop the queue, keep the job
+fail)
+    echo "ERROR: Guasto del motore" >&2
+    exit 1 ;;  # failed: the queue's error policy decides
+esac
+exit 1
+)");
+
+print::JobStatus status(int jobState, std::vector<std::string> jobReasons, int printerState,
+                        std::string printerMessage, std::vector<std::string> printerReasons) {
+    return {jobState,     std::move(jobReasons),     {},
+            printerState, std::move(printerMessage), std::move(printerReasons)};
+}
+
+} // namespace
+
+void TestJobFollower::initTestCase() {
+    const QString started = scheduler.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const QString installed =
+        scheduler.installBackend(QStringLiteral("cartelle-test"), testBackend);
+    QVERIFY2(installed.isEmpty(), qPrintable(installed));
+}
+
+void TestJobFollower::addTestQueue(const QString& name, const QString& mode,
+                                   const QStringList& options) {
+    QStringList arguments{"-p", name, "-E", "-v", "cartelle-test:" + mode};
+    for (const QString& option : options) {
+        arguments << "-o" << option;
+    }
+    const QString added = scheduler.runCommand(QStringLiteral("lpadmin"), arguments);
+    QVERIFY2(added.isEmpty(), qPrintable(added));
+}
+
+int TestJobFollower::printOn(const QString& queue, print::JobFollower& follower, int first,
+                             int last) {
+    if (!scheduler.makeDefault(queue).isEmpty()) {
+        return 0;
+    }
+    const std::size_t before = follower.following();
+    const auto surface = print::makeSystemPrinter(5s, &follower);
+    print::CardPrinter printer(card, *surface);
+    try {
+        printer.printRange(std::to_string(first), std::to_string(last));
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+        return 0;
+    }
+    if (follower.following() != before + 1) {
+        return 0;
+    }
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, qPrintable(queue), 0, CUPS_WHICHJOBS_ALL);
+    int newest = 0;
+    for (int index = 0; index < count; ++index) {
+        newest = std::max(newest, jobs[index].id);
+    }
+    cupsFreeJobs(count, jobs);
+    return newest;
+}
+
+QStringList TestJobFollower::messagesOnceDone(print::JobFollower& follower) {
+    QElapsedTimer clock;
+    clock.start();
+    while (follower.following() > 0 && clock.elapsed() < 20000) {
+        QTest::qWait(50);
+    }
+    const QMutexLocker guard(&lock);
+    return std::exchange(messages, {});
+}
+
+void TestJobFollower::verdictFromWhatTheSchedulerSays_data() {
+    QTest::addColumn<print::JobStatus>("status");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("printing") << status(IPP_JSTATE_PROCESSING, {"job-printing"},
+                                        IPP_PSTATE_PROCESSING, "", {"none"})
+                              << false << QString();
+    QTest::newRow("pending, toner low")
+        << status(IPP_JSTATE_PENDING, {"job-queued"}, IPP_PSTATE_IDLE, "", {"toner-low-warning"})
+        << false << QString();
+    QTest::newRow("completed") << status(IPP_JSTATE_COMPLETED, {"job-completed-successfully"},
+                                         IPP_PSTATE_IDLE, "", {"none"})
+                               << true << QString();
+    QTest::newRow("forgotten") << status(0, {}, IPP_PSTATE_IDLE, "", {}) << true << QString();
+    QTest::newRow("stopped, jammed")
+        << status(IPP_JSTATE_PENDING, {}, IPP_PSTATE_STOPPED, "Inceppamento",
+                  {"media-jam-error", "paused"})
+        << true
+        << "La stampante «Ufficio» è ferma: carta inceppata, fermata da un amministratore "
+           "(«Inceppamento»). Il lavoro 7 aspetta in coda e sarà stampato quando la stampante "
+           "riparte: «cupsenable Ufficio», oppure dalle impostazioni della stampante.";
+    QTest::newRow("stopped, unknown reason")
+        << status(IPP_JSTATE_PROCESSING, {}, IPP_PSTATE_STOPPED, "", {"fuser-over-temp-error"})
+        << true
+        << "La stampante «Ufficio» è ferma: fuser-over-temp-error. Il lavoro 7 aspetta in coda e "
+           "sarà stampato quando la stampante riparte: «cupsenable Ufficio», oppure dalle "
+           "impostazioni della stampante.";
+    QTest::newRow("door open while printing")
+        << status(IPP_JSTATE_PROCESSING, {}, IPP_PSTATE_PROCESSING, "", {"door-open"}) << true
+        << "La stampante «Ufficio» segnala un problema durante il lavoro 7: sportello aperto.";
+    QTest::newRow("out of toner while pending")
+        << status(IPP_JSTATE_PENDING, {}, IPP_PSTATE_IDLE, "", {"toner-empty-error"}) << true
+        << "La stampante «Ufficio» segnala un problema durante il lavoro 7: toner esaurito.";
+    QTest::newRow("cancelled by someone")
+        << status(IPP_JSTATE_CANCELED, {"job-canceled-by-user"}, IPP_PSTATE_IDLE, "", {}) << true
+        << "Il lavoro 7 sulla stampante «Ufficio» è stato annullato: annullato da un utente.";
+    QTest::newRow("aborted") << status(IPP_JSTATE_ABORTED, {"aborted-by-system"}, IPP_PSTATE_IDLE,
+                                       "", {})
+                             << true
+                             << "Il lavoro 7 sulla stampante «Ufficio» è stato interrotto: "
+                                "interrotto dal sistema di stampa. Le sue cartelle non sono "
+                                "state stampate, o non tutte.";
+    QTest::newRow("held") << status(IPP_JSTATE_HELD, {"job-hold-until-specified"}, IPP_PSTATE_IDLE,
+                                    "", {})
+                          << true
+                          << "Il lavoro 7 sulla stampante «Ufficio» è trattenuto in coda: in "
+                             "attesa di essere rilasciato. Per stamparlo: «lp -i 7 -H resume».";
+}
+
+void TestJobFollower::verdictFromWhatTheSchedulerSays() {
+    QFETCH(print::JobStatus, status);
+    QFETCH(bool, done);
+    QFETCH(QString, message);
+
+    const print::JobVerdict verdict = print::assessJob({7, "Ufficio"}, status);
+
+    QCOMPARE(verdict.done, done);
+    QCOMPARE(verdict.message ? QString::fromStdString(*verdict.message) : QString(), message);
+}
+
+void TestJobFollower::eachJobIsToldOnceWithItsReason_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("disableWith");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("printed") << "print" << QStringList() << QString() << QStringList();
+    QTest::newRow("stopped at delivery")
+        << "print" << QStringList() << "carta inceppata"
+        << QStringList{"è ferma: fermata da un amministratore («carta inceppata»)",
+                       "aspetta in coda", "«cupsenable %1»"};
+    QTest::newRow("runs out of paper during the job")
+        << "media-empty" << QStringList() << QString()
+        << QStringList{"è ferma: carta esaurita", "Cassetto 1 vuoto", "«cupsenable %1»"};
+    QTest::newRow("held by the queue")
+        << "print" << QStringList{"job-hold-until-default=indefinite"} << QString()
+        << QStringList{"è trattenuto in coda", "-H resume"};
+    QTest::newRow("aborted") << "fail" << QStringList{"printer-error-policy=abort-job"} << QString()
+                             << QStringList{"è stato interrotto", "Guasto del motore"};
+}
+
+void TestJobFollower::eachJobIsToldOnceWithItsReason() {
+    QFETCH(QString, mode);
+    QFETCH(QStringList, options);
+    QFETCH(QString, disableWith);
+    QFETCH(QStringList, words);
+
+    const QString queue = QStringLiteral("q%1").arg(QTest::currentDataTag()).remove(' ');
+    addTestQueue(queue, mode, options);
+    if (!disableWith.isEmpty()) {
+        QVERIFY(scheduler.runCommand("cupsdisable", {"-r", disableWith, queue}).isEmpty());
+    }
+    print::JobFollower follower(100ms, 5s);
+    follower.setHandler([this](const std::string& message) {
+        const QMutexLocker guard(&lock);
+        messages << QString::fromStdString(message);
+    });
+
+    const int job = printOn(queue, follower, 1, 8);
+    QVERIFY(job > 0);
+    const QStringList said = messagesOnceDone(follower);
+
+    QCOMPARE(follower.following(), std::size_t{0});
+    if (words.isEmpty()) {
+        QCOMPARE(said, QStringList());
+        return;
+    }
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("lavoro %1").arg(job)), qPrintable(said.first()));
+    QVERIFY2(said.first().contains("«" + queue + "»"), qPrintable(said.first()));
+    for (const QString& word : words) {
+        QVERIFY2(said.first().contains(word.contains("%1") ? word.arg(queue) : word),
+                 qPrintable(said.first()));
+    }
+}
+
+// A slow printer keeps the second job pending behind the first; someone cancels it.
+void TestJobFollower::jobCancelledWhilePendingIsToldAndTheOtherIsNot() {
+    addTestQueue(QStringLiteral("lenta"), QStringLiteral("slow"));
+    print::JobFollower follower(100ms, 5s);
+    follower.setHandler([this](const std::string& message) {
+        const QMutexLocker guard(&lock);
+        messages << QString::fromStdString(message);
+    });
+
+    const int first = printOn(QStringLiteral("lenta"), follower, 1, 4);
+    const int second = printOn(QStringLiteral("lenta"), follower, 5, 8);
+    QVERIFY(first > 0 && second > first);
+    QVERIFY(scheduler.runCommand("cancel", {QString::number(second)}).isEmpty());
+    const QStringList said = messagesOnceDone(follower);
+
+    QCOMPARE(said, QStringList{QStringLiteral("Il lavoro %1 sulla stampante «lenta» è stato "
+                                              "annullato: annullato da un utente o alla "
+                                              "stampante.")
+                                   .arg(second)});
+}
+
+void TestJobFollower::destroyingTheFollowerDoesNotWaitForASilentScheduler() {
+    addTestQueue(QStringLiteral("muta"), QStringLiteral("slow"));
+    auto follower = std::make_unique<print::JobFollower>(100ms, 20s);
+    QVERIFY(printOn(QStringLiteral("muta"), *follower, 1, 4) > 0);
+    scheduler.freeze();
+    const auto thaw = qScopeGuard([this] { scheduler.thaw(); });
+    QTest::qWait(300); // a look is now waiting for the scheduler
+
+    QElapsedTimer clock;
+    clock.start();
+    follower.reset();
+    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed()) + " ms"));
+}
+
+QTEST_MAIN(TestJobFollower)
+#include "tst_job_follower.moc"
