@@ -3,6 +3,7 @@
 #include "print/job_follower.h"
 #include "print/system_printer.h"
 #include "tests/support/private_scheduler.h"
+#include "tests/support/test_backend.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -46,26 +47,6 @@ private:
 };
 
 namespace {
-
-// A printer of the test's own. Its device URI says how it behaves.
-const QString testBackend = QStringLiteral(R"(#!/bin/sh
-if [ $# -eq 0 ]; then
-    echo 'direct cartelle-test "Unknown" "Test printer"'
-    exit 0
-fi
-case "${DEVICE_URI#cartelle-test:}" in
-print) cat "${6:-/dev/stdin}" >/dev/null; exit 0 ;;
-slow) sleep 2; cat "${6:-/dev/stdin}" >/dev/null; exit 0 ;;
-media-empty)
-    echo "STATE: +media-empty-error" >&2
-    echo "ERROR: Cassetto 1 vuoto" >&2
-    exit 4 ;;  # stop the queue, keep the job
-fail)
-    echo "ERROR: Guasto del motore" >&2
-    exit 1 ;;  # failed: the queue's error policy decides
-esac
-exit 1
-)");
 
 print::JobStatus status(int jobState, std::vector<std::string> jobReasons, int printerState,
                         std::string printerMessage, std::vector<std::string> printerReasons) {

@@ -37,6 +37,7 @@ private slots:
     void inputQueuedDuringARunIsDropped_data();
     void inputQueuedDuringARunIsDropped();
     void errorBoxAfterARunTakesTheKeyboard();
+    void keyPressedDuringARunDoesNotAnswerItsErrorBox();
     void closeRequestedDuringARunClosesAfterIt();
     void exitButtonEndsTheProgram();
     void closingTheWindowEndsTheProgram();
@@ -324,6 +325,22 @@ void TestForm1::errorBoxAfterARunTakesTheKeyboard() {
         CloseBy::ReturnKey);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(surface->operations, expectedOperations(1, 1));
+}
+
+// Return pressed while the run holds the thread is dropped with the rest of the run's input, so
+// it cannot close the run's error box before the operator has seen it. The key is delivered,
+// once the thread is free, to whatever then has the keyboard: a modal box, if one is open.
+void TestForm1::keyPressedDuringARunDoesNotAnswerItsErrorBox() {
+    showWindow(51, [] {
+        QTimer::singleShot(0, [] {
+            QWidget* keyboard = QApplication::activeModalWidget();
+            QTest::keyClick(keyboard ? keyboard : QApplication::focusWidget(), Qt::Key_Return);
+        });
+    });
+    typeInto("txtTo", QStringLiteral("2"));
+    const QStringList messages = closingMessageBoxes(
+        [this] { QTest::mouseClick(control<QPushButton>("cmdStampa"), Qt::LeftButton); });
+    QCOMPARE(messages.size(), 1);
 }
 
 void TestForm1::closeRequestedDuringARunClosesAfterIt() {

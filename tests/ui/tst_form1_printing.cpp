@@ -1,14 +1,22 @@
 #include "ui/form1.h"
 
+#include "print/job_follower.h"
 #include "print/system_printer.h"
 #include "tests/support/expected_cards.h"
 #include "tests/support/forwarding_surface.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
+#include "tests/support/test_backend.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -21,6 +29,8 @@ private slots:
     void initTestCase();
     void typedRangeArrivesAtThePrinter();
     void secondPressDuringALongRunPrintsOnce();
+    void jobToldAfterTheRunLeavesTheWindowFree();
+    void exitWhileAJobIsFollowedEndsAtOnce();
 
 private:
     PrivateScheduler scheduler;
@@ -31,6 +41,84 @@ void TestForm1Printing::initTestCase() {
     QVERIFY2(started.isEmpty(), qPrintable(started));
     const QString added = scheduler.addQueue(QStringLiteral("cartelle"), true);
     QVERIFY2(added.isEmpty(), qPrintable(added));
+    QVERIFY(scheduler.installBackend(QStringLiteral("cartelle-test"), testBackend).isEmpty());
+}
+
+namespace {
+
+// The job messages the window shows, which wait for the operator without holding the window.
+QStringList shownJobMessages() {
+    QStringList texts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible() && !box->isModal()) {
+            texts << box->text();
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+// The first job waits on a stopped printer, and the window says so; with that message still
+// open, the operator prints again, and hears of the second job too.
+void TestForm1Printing::jobToldAfterTheRunLeavesTheWindowFree() {
+    QVERIFY(scheduler.runCommand("lpadmin", {"-p", "ferma", "-E", "-v", "cartelle-test:print"})
+                .isEmpty());
+    QVERIFY(scheduler.runCommand("cupsdisable", {"-r", "carta inceppata", "ferma"}).isEmpty());
+    QVERIFY(scheduler.makeDefault(QStringLiteral("ferma")).isEmpty());
+    const auto restore = qScopeGuard([this] { scheduler.makeDefault(QStringLiteral("cartelle")); });
+    print::JobFollower follower(100ms, 5s);
+    Form1 window(print::makeSystemPrinter(5s, &follower), &follower);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const qsizetype before = scheduler.receivedDocuments().size();
+
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdStampa"), Qt::LeftButton);
+    QTRY_COMPARE(shownJobMessages().size(), 1);
+    QVERIFY2(shownJobMessages().first().startsWith("La stampante «ferma» è ferma"),
+             qPrintable(shownJobMessages().first()));
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdStampa"), Qt::LeftButton);
+
+    QCOMPARE(scheduler.receivedDocuments().size(), before + 2);
+    QTRY_COMPARE(shownJobMessages().size(), 2);
+    QCOMPARE(follower.following(), std::size_t{0});
+    QVERIFY(scheduler.runCommand("cancel", {"-a", "ferma"}).isEmpty());
+}
+
+// A job is followed while the scheduler has stopped answering: "Esci" ends the program at once
+// all the same, and the follower does not hold its end.
+void TestForm1Printing::exitWhileAJobIsFollowedEndsAtOnce() {
+    QVERIFY(scheduler.runCommand("lpadmin", {"-p", "lenta", "-E", "-v", "cartelle-test:slow"})
+                .isEmpty());
+    QVERIFY(scheduler.makeDefault(QStringLiteral("lenta")).isEmpty());
+    auto follower = std::make_unique<print::JobFollower>(100ms, 20s);
+    auto window =
+        std::make_unique<Form1>(print::makeSystemPrinter(5s, follower.get()), follower.get());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(window->findChild<QPushButton*>("cmdStampa"), Qt::LeftButton);
+    QCOMPARE(follower->following(), std::size_t{1});
+    scheduler.freeze();
+    const auto thaw = qScopeGuard([this] {
+        scheduler.thaw();
+        scheduler.makeDefault(QStringLiteral("cartelle"));
+    });
+    QTest::qWait(300); // a look at the job now waits for the scheduler
+
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, window.get(), [&] {
+        QTest::mouseClick(window->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    bound.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    window.reset();
+    follower.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed()) + " ms"));
 }
 
 void TestForm1Printing::typedRangeArrivesAtThePrinter() {
