@@ -40,11 +40,15 @@ constexpr std::array fixedLayout{
 };
 
 // Other names under which an option of the destination would override the fixed layout: PPD
-// options and the older cups-filters spellings. A job that carries none of them leaves the
+// options and the older cups-filters spellings. Among them every name the PPD world gives
+// duplex printing (libcups maps `sides` onto the first of Duplex, EFDuplex, EFDuplexing,
+// KD03Duplex and JCLDuplex that a PPD has, and any of them set by name would win over it), and
+// the manual duplex of cups-filters' PDF printers. A job that carries none of them leaves the
 // fixed values alone.
-constexpr std::array<std::string_view, 11> overridingAliases{
-    "PageSize", "PageRegion", "media-col",   "media-size", "MediaSize",   "page-size",
-    "Duplex",   "landscape",  "MirrorPrint", "scaling",    "page-ranges",
+constexpr std::array<std::string_view, 16> overridingAliases{
+    "PageSize",   "PageRegion",  "media-col",  "media-size", "MediaSize",    "page-size",
+    "landscape",  "MirrorPrint", "scaling",    "page-ranges", "Duplex",      "EFDuplex",
+    "EFDuplexing", "KD03Duplex", "JCLDuplex",  "manualduplex",
 };
 
 // The program's own options are settings for the program, and never go to the scheduler.

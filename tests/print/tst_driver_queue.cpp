@@ -22,6 +22,8 @@ private slots:
     void numbersLandInPlaceWhateverTheQueueDefaults_data();
     void numbersLandInPlaceWhateverTheQueueDefaults();
     void userOptionsReachTheJobButNotItsLayout();
+    void inheritedOptionsThatWouldChangeTheStockAreDropped_data();
+    void inheritedOptionsThatWouldChangeTheStockAreDropped();
     void correctionMovesEveryNumberByItsFormula_data();
     void correctionMovesEveryNumberByItsFormula();
     void instanceKeepsACorrectionOfItsOwn();
@@ -138,6 +140,53 @@ void TestDriverQueue::userOptionsReachTheJobButNotItsLayout() {
     QCOMPARE(job.value("number-up"), QStringLiteral("1"));
     QCOMPARE(job.value("sides"), QStringLiteral("one-sided"));
     verifyDeviceReceived(queue, 1, 5, 2);
+}
+
+void TestDriverQueue::inheritedOptionsThatWouldChangeTheStockAreDropped_data() {
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("duplexName"); // of the PPD's duplex option
+
+    QTest::newRow("copies") << "copies=2" << "Duplex";
+    QTest::newRow("odd pages") << "page-set=odd" << "Duplex";
+    QTest::newRow("page ranges") << "page-ranges=1" << "Duplex";
+    QTest::newRow("paper, in other case") << "pagesize=Letter" << "Duplex";
+    QTest::newRow("Duplex") << "Duplex=DuplexNoTumble" << "Duplex";
+    QTest::newRow("manual duplex") << "manualduplex=on" << "Duplex";
+    for (const char* name : {"JCLDuplex", "EFDuplex", "EFDuplexing", "KD03Duplex"}) {
+        QTest::newRow(name) << QStringLiteral("%1=DuplexNoTumble").arg(name) << name;
+    }
+}
+
+// The operator's lpoptions for the queue name an option that would print the cards twice, in
+// part, on Letter or on both sides of a sheet; the PPD's duplex option goes by the name given.
+void TestDriverQueue::inheritedOptionsThatWouldChangeTheStockAreDropped() {
+    QFETCH(QString, options);
+    QFETCH(QString, duplexName);
+
+    QFile stock(genericPdfPpd);
+    QVERIFY(stock.open(QIODevice::ReadOnly));
+    QString ppd = QString::fromUtf8(stock.readAll());
+    ppd.replace("*Duplex", "*" + duplexName).replace("*DefaultDuplex", "*Default" + duplexName);
+    const QString ppdPath = scheduler.filePath(duplexName + ".ppd");
+    QFile variant(ppdPath);
+    QVERIFY(variant.open(QIODevice::WriteOnly) && variant.write(ppd.toUtf8()) > 0);
+    variant.close();
+    const QString queue = QStringLiteral("o%1").arg(QTest::currentDataTag()).remove(' ').remove(',');
+    const QString added = scheduler.addDriverQueue(queue, ppdPath, {});
+    QVERIFY2(added.isEmpty(), qPrintable(added));
+    QVERIFY(scheduler.makeDefault(queue).isEmpty());
+    QVERIFY(scheduler.writeUserOptions("Dest " + queue + ' ' + options + '\n').isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+
+    const QMap<QString, QString> job = printRange(1, 8);
+
+    QCOMPARE(job.value("job-state"), QStringLiteral("completed"));
+    verifyDeviceReceived(queue, 1, 8, 2);
+    QFile device(scheduler.deviceFile(queue));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    const QByteArray received = device.readAll();
+    QVERIFY2(received.contains("@PJL SET DUPLEX=OFF"), "the printer was not told one-sided");
+    QVERIFY2(!received.contains("DUPLEX=ON"), "the printer was told to print on both sides");
 }
 
 namespace {
