@@ -25,7 +25,12 @@ public:
     void advance() { ++at; }
     qsizetype position() const { return at; }
 
-    bool atBlank() const { return !atEnd() && QChar::isSpace(current()); }
+    // White space, and the invisible format characters that a paste may bring with it (a
+    // zero-width space, a direction mark, a word joiner, a soft hyphen): Unicode's category Cf.
+    bool atBlank() const {
+        return !atEnd() &&
+               (QChar::isSpace(current()) || QChar::category(current()) == QChar::Other_Format);
+    }
     // A decimal digit of any script: Unicode's category Nd.
     bool atDigit() const { return !atEnd() && QChar::isDigit(current()); }
     int digitValue() const { return QChar::digitValue(current()); }

@@ -44,8 +44,9 @@ std::optional<LocalDefault> localDefault() {
             return LocalDefault{value, variable};
         }
     }
+    // libcups reads the user's lpoptions for root too, from root's home.
     const char* home = std::getenv("HOME");
-    if (home && getuid() != 0) { // libcups reads no user lpoptions for root
+    if (home) {
         if (auto name = lpoptionsDefault(std::string(home) + "/.cups/lpoptions")) {
             return LocalDefault{*name, "~/.cups/lpoptions"};
         }

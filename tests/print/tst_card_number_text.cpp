@@ -119,6 +119,11 @@ void TestCardNumberText::readsTheLeadingNumber_data() {
     QTest::newRow("digits of two scripts") << "1\u0663.\u0966" << 13;
     QTest::newRow("a digit outside the basic plane") << "\U0001D7D5" << 7;
     QTest::newRow("non-breaking space") << "\u00A07" << 7;
+    // Invisible characters that a paste from a web page or a spreadsheet brings along.
+    QTest::newRow("zero-width space") << "\u200B5" << 5;
+    QTest::newRow("direction marks") << "\u200E\u200F5" << 5;
+    QTest::newRow("word joiner and soft hyphen") << "\u2060\u00AD 5" << 5;
+    QTest::newRow("byte order mark") << "\uFEFF-5" << -5;
     QTest::newRow("line break and ideographic space") << "\n\u30005" << 5;
     QTest::newRow("superscript two is no decimal digit") << "\u00B2" << 0;
     QTest::newRow("fullwidth period is no separator") << "3\uFF0E9" << 3;

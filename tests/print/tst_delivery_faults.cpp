@@ -76,6 +76,7 @@ void TestDeliveryFaults::cleanup() {
     qunsetenv("LPDEST");
     qunsetenv("TMPDIR");
     QVERIFY(scheduler.writeSystemOptions(QString()).isEmpty());
+    QVERIFY(scheduler.writeUserOptions(QString()).isEmpty());
     if (!mountPoint.isEmpty()) {
         QCOMPARE(umount2(qPrintable(mountPoint), MNT_DETACH), 0);
         mountPoint.clear();
@@ -108,6 +109,20 @@ private:
 };
 
 } // namespace
+
+// The files under `folder` that this process holds open: a spool that was only unlinked, as
+// Qt's temporary files are at once, still takes its space while it is open.
+QStringList openFilesIn(const QString& folder) {
+    QStringList open;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::System | QDir::Files)) {
+        const QString target = descriptor.symLinkTarget();
+        if (target.startsWith(folder + '/')) {
+            open << target;
+        }
+    }
+    return open;
+}
 
 QString TestDeliveryFaults::printRange(int first, int last, std::function<void()> atDelivery) {
     DeliveryClock surface(print::makeSystemPrinter(stallTimeout), std::move(atDelivery));
@@ -182,6 +197,11 @@ void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound() {
     if (atLookup) {
         arm();
     }
+    // The run's spool in a folder of its own, to see that a failed delivery leaves none.
+    const QString spoolFolder = scheduler.filePath(QStringLiteral("tmp-%1").arg(
+        QString::fromLatin1(QTest::currentDataTag()).remove(' ')));
+    QVERIFY(QDir().mkpath(spoolFolder));
+    qputenv("TMPDIR", spoolFolder.toLocal8Bit());
     QElapsedTimer clock;
     clock.start();
     const QString error = printRange(1, last, atLookup ? std::function<void()>() : arm);
@@ -193,6 +213,8 @@ void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound() {
              qPrintable(error));
     QVERIFY2(error.contains(step), qPrintable(error));
     QVERIFY2(elapsed < boundMilliseconds, qPrintable(QString::number(elapsed) + " ms"));
+    QCOMPARE(QDir(spoolFolder).entryList(QDir::Files), QStringList());
+    QCOMPARE(openFilesIn(spoolFolder), QStringList());
     if (jobCancelled) {
         cupsSetServer(qPrintable(scheduler.socketPath()));
         QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("canceled"));
@@ -211,26 +233,36 @@ void TestDeliveryFaults::slowUploadThatKeepsMovingIsNotCutOff() {
 }
 
 void TestDeliveryFaults::missingNamedDefaultIsNamed_data() {
-    QTest::addColumn<QByteArray>("lpdest");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("userOptions");
     QTest::addColumn<QString>("systemOptions");
     QTest::addColumn<QString>("source");
 
-    QTest::newRow("LPDEST") << QByteArray("Nope") << QString() << QStringLiteral("LPDEST");
+    QTest::newRow("LPDEST") << QByteArray("LPDEST") << QString() << QString()
+                            << QStringLiteral("LPDEST");
+    QTest::newRow("PRINTER") << QByteArray("PRINTER") << QString() << QString()
+                             << QStringLiteral("PRINTER");
+    // Read by libcups for root too.
+    QTest::newRow("the user's lpoptions") << QByteArray() << QStringLiteral("Default Nope\n")
+                                          << QString() << QStringLiteral("~/.cups/lpoptions");
     QTest::newRow("the machine's lpoptions")
-        << QByteArray() << QStringLiteral("Default Nope/cartelle\n")
+        << QByteArray() << QString() << QStringLiteral("Default Nope/cartelle\n")
         << scheduler.filePath(QStringLiteral("lpoptions"));
 }
 
 void TestDeliveryFaults::missingNamedDefaultIsNamed() {
-    QFETCH(QByteArray, lpdest);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, userOptions);
     QFETCH(QString, systemOptions);
     QFETCH(QString, source);
-    if (!lpdest.isEmpty()) {
-        qputenv("LPDEST", lpdest);
+    if (!variable.isEmpty()) {
+        qputenv(variable.constData(), "Nope");
     }
+    const auto unset = qScopeGuard([] { qunsetenv("PRINTER"); });
+    QVERIFY(scheduler.writeUserOptions(userOptions).isEmpty());
     QVERIFY(scheduler.writeSystemOptions(systemOptions).isEmpty());
     const QString name =
-        lpdest.isEmpty() ? QStringLiteral("Nope/cartelle") : QStringLiteral("Nope");
+        systemOptions.isEmpty() ? QStringLiteral("Nope") : QStringLiteral("Nope/cartelle");
 
     QCOMPARE(printRange(1, 1), QStringLiteral("La stampante «%1», scelta come predefinita da %2, "
                                               "non esiste nel sistema di stampa (lpstat -p "
