@@ -13,7 +13,10 @@
 #include <cups/cups.h>
 
 #include <functional>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -31,6 +34,7 @@ private slots:
     void misbehavingSchedulerIsAnErrorWithinTheBound_data();
     void misbehavingSchedulerIsAnErrorWithinTheBound();
     void slowUploadThatKeepsMovingIsNotCutOff();
+    void schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheBound();
     void missingNamedDefaultIsNamed_data();
     void missingNamedDefaultIsNamed();
     void runThatCannotFitIsRefusedBeforeItStarts();
@@ -230,6 +234,41 @@ void TestDeliveryFaults::slowUploadThatKeepsMovingIsNotCutOff() {
     const QStringList documents = scheduler.receivedDocuments();
     QCOMPARE(documents.size(), before + 1);
     QCOMPARE(pdfPageCount(documents.last()), 1000);
+}
+
+// A print server switched off on the network lets a connection wait unanswered. On loopback,
+// a listener whose queue of connections is full drops further connection requests unanswered
+// in the same way.
+void TestDeliveryFaults::schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheBound() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(listen(listener, 0) == 0);
+    QVERIFY(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    std::vector<int> waiting{listener};
+    const auto release = qScopeGuard([&] {
+        for (int fd : waiting) {
+            close(fd);
+        }
+    });
+    for (int filler = 0; filler < 4; ++filler) {
+        waiting.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    QTest::qWait(100); // the queue fills
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+    cupsSetServer(qPrintable(server));
+
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = printRange(1, 1);
+
+    QCOMPARE(error, QStringLiteral("Il sistema di stampa non risponde: nessun servizio di stampa "
+                                   "raggiungibile su 127.0.0.1"));
+    QVERIFY2(clock.elapsed() < boundMilliseconds, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestDeliveryFaults::missingNamedDefaultIsNamed_data() {
