@@ -5,6 +5,8 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace print {
@@ -42,5 +44,20 @@ private:
     http_t* http;
     bool stalled = false;
 };
+
+struct IppDeleter {
+    void operator()(ipp_t* message) const { ippDelete(message); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
+
+// The attributes named in `wanted` of the job or printer at `uri` (Get-Job-Attributes with
+// "job-uri", Get-Printer-Attributes with "printer-uri"), as the request's user. The answer is
+// empty when the scheduler did not answer; cupsLastError() tells its status.
+IppMessage askAttributes(const CupsConnection& connection, ipp_op_t operation,
+                         const char* uriName, const std::string& uri,
+                         std::initializer_list<const char*> wanted);
+
+// The URI of a job for the requests about it.
+std::string jobUri(int job);
 
 } // namespace print

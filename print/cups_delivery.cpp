@@ -21,11 +21,7 @@ constexpr const char* jobTitle = "Cartelle";
 struct DestinationInfoDeleter {
     void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
 };
-struct IppDeleter {
-    void operator()(ipp_t* message) const { ippDelete(message); }
-};
 using DestinationInfo = std::unique_ptr<cups_dinfo_t, DestinationInfoDeleter>;
-using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
 
 // A job created at the scheduler, and what it takes to send it its document and confirm it.
 class Job {
@@ -73,15 +69,9 @@ public:
     // Asks the scheduler whether it holds the job with its whole document.
     void confirm() const {
         const char* step = "la conferma del lavoro";
-        IppMessage request(ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES));
-        ippAddStringf(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
-                      "ipp://localhost/jobs/%d", id);
-        ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
-                     nullptr, cupsUser());
-        static const char* const wanted[] = {"job-state", "number-of-documents", "job-k-octets"};
-        ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3,
-                      nullptr, wanted);
-        const IppMessage response(cupsDoRequest(connection.get(), request.release(), "/jobs/"));
+        const IppMessage response =
+            askAttributes(connection, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", jobUri(id),
+                          {"job-state", "number-of-documents", "job-k-octets"});
         // A scheduler that keeps no job history forgets a job once it is printed.
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && response) {
             return;
@@ -124,14 +114,29 @@ private:
     qint64 sentBytes = 0;
 };
 
+// Whether the scheduler reports the job printed.
+bool printed(const CupsConnection& connection, int job) {
+    const IppMessage response =
+        askAttributes(connection, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", jobUri(job), {"job-state"});
+    return response && succeeded(cupsLastError()) &&
+           ippGetInteger(ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM), 0) ==
+               IPP_JSTATE_COMPLETED;
+}
+
 // Cancels a job whose delivery failed, on a connection of its own, since the failed one may be
-// in the middle of an exchange. Returns what the operator should know when that fails too.
+// in the middle of an exchange. Returns what the operator should know when that fails too: that
+// the job may stay queued, or that it printed all the same, when the scheduler refuses the
+// cancel because the job is done.
 std::string cancelFailedJob(cups_dest_t& destination, int job,
                             std::chrono::milliseconds stallTimeout) {
     try {
         const CupsConnection connection(stallTimeout);
         if (succeeded(cupsCancelDestJob(connection.get(), &destination, job))) {
             return {};
+        }
+        if (printed(connection, job)) {
+            return " Il lavoro " + std::to_string(job) + " risulta però stampato per intero: le "
+                   "sue cartelle non vanno stampate di nuovo.";
         }
     } catch (const PrintError&) {
         // Reported below, as for a refused cancel.

@@ -173,20 +173,10 @@ std::string text(ipp_t* response, const char* name) {
     return value ? value : "";
 }
 
-struct IppDeleter {
-    void operator()(ipp_t* message) const { ippDelete(message); }
-};
-using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
-
+// An answer of the scheduler; nothing for a job or printer it does not know.
 IppMessage ask(const CupsConnection& connection, ipp_op_t operation, const char* uriName,
                const std::string& uri, std::initializer_list<const char*> wanted) {
-    IppMessage request(ippNewRequest(operation));
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.c_str());
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  static_cast<int>(wanted.size()), nullptr, wanted.begin());
-    IppMessage response(cupsDoRequest(connection.get(), request.release(), "/"));
+    IppMessage response = askAttributes(connection, operation, uriName, uri, wanted);
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return nullptr;
     }
@@ -199,8 +189,7 @@ IppMessage ask(const CupsConnection& connection, ipp_op_t operation, const char*
 JobStatus lookAt(const CupsConnection& connection, const DeliveredJob& job) {
     JobStatus status;
     const IppMessage jobAnswer =
-        ask(connection, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri",
-            "ipp://localhost/jobs/" + std::to_string(job.id),
+        ask(connection, IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", jobUri(job.id),
             {"job-state", "job-state-reasons", "job-printer-state-message"});
     if (!jobAnswer) {
         return status; // a job the scheduler no longer knows

@@ -35,6 +35,7 @@ private slots:
     void misbehavingSchedulerIsAnErrorWithinTheBound();
     void slowUploadThatKeepsMovingIsNotCutOff();
     void schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheBound();
+    void lostConfirmationOfAPrintedJobSaysItPrinted();
     void missingNamedDefaultIsNamed_data();
     void missingNamedDefaultIsNamed();
     void runThatCannotFitIsRefusedBeforeItStarts();
@@ -269,6 +270,22 @@ void TestDeliveryFaults::schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheB
     QCOMPARE(error, QStringLiteral("Il sistema di stampa non risponde: nessun servizio di stampa "
                                    "raggiungibile su 127.0.0.1"));
     QVERIFY2(clock.elapsed() < boundMilliseconds, qPrintable(QString::number(clock.elapsed())));
+}
+
+// The answer to the confirmation is lost, but the job prints meanwhile: the cancel that follows
+// is refused, and the operator must not print the range again.
+void TestDeliveryFaults::lostConfirmationOfAPrintedJobSaysItPrinted() {
+    const QString error =
+        printRange(1, 4, [this] { proxy->swallowAnswerTo(IPP_OP_GET_JOB_ATTRIBUTES); });
+
+    QVERIFY2(error.startsWith(QStringLiteral("Il sistema di stampa non risponde: ")) &&
+                 error.contains(QStringLiteral("durante la conferma del lavoro")),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("risulta però stampato per intero: le sue cartelle non "
+                                           "vanno stampate di nuovo.")),
+             qPrintable(error));
+    cupsSetServer(qPrintable(scheduler.socketPath()));
+    QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("completed"));
 }
 
 void TestDeliveryFaults::missingNamedDefaultIsNamed_data() {
