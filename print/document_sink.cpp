@@ -5,17 +5,36 @@
 #include <QFileDevice>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace print {
+
+namespace {
+
+// Less room than one block of the file system.
+constexpr qint64 fullBelowBytes = 4096;
+
+[[noreturn]] void throwFull(const QString& folder, const std::string& reason) {
+    throw PrintError("Spazio esaurito in " + folder.toStdString() +
+                     ": la stampa non è stata inviata (" + reason + ")");
+}
+
+} // namespace
 
 void throwOnWriteError(const QFileDevice& file, const QString& folder) {
     switch (file.error()) {
     case QFileDevice::NoError:
         return;
     case QFileDevice::ResourceError: // what a full disk gives
-        throw PrintError("Spazio esaurito in " + folder.toStdString() +
-                         ": la stampa non è stata inviata (" + file.errorString().toStdString() +
-                         ")");
+        throwFull(folder, file.errorString().toStdString());
     default:
+        // A write that went in part leaves the file without a reason of its own: a full disk
+        // says it is full.
+        if (const qint64 room = freeSpaceIn(folder).bytesAvailable;
+            room >= 0 && room < fullBelowBytes) {
+            throwFull(folder, std::strerror(ENOSPC));
+        }
         throw PrintError("Impossibile scrivere la stampa in " + folder.toStdString() +
                          ": la stampa non è stata inviata (" + file.errorString().toStdString() +
                          ")");

@@ -39,6 +39,7 @@ private slots:
     void missingNamedDefaultIsNamed_data();
     void missingNamedDefaultIsNamed();
     void runThatCannotFitIsRefusedBeforeItStarts();
+    void spoolThatFillsUpIsReportedAndNothingIsSent_data();
     void spoolThatFillsUpIsReportedAndNothingIsSent();
 
 private:
@@ -352,39 +353,69 @@ void TestDeliveryFaults::runThatCannotFitIsRefusedBeforeItStarts() {
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList());
 }
 
-// Fills the temporary folder at its second new page, as another program might during a run.
+// Fills the temporary folder during a run, as another program might: at the run's second new
+// page, or as the run asks for the end of its document, leaving that many bytes free.
 class FillingSurface final : public ForwardingSurface {
 public:
-    FillingSurface(std::unique_ptr<print::PrintSurface> surface, QString folder)
+    FillingSurface(std::unique_ptr<print::PrintSurface> surface, QString folder, bool atEnd,
+                   qint64 leftFree)
         : ForwardingSurface(std::move(surface))
-        , folder(std::move(folder)) {}
+        , folder(std::move(folder))
+        , atEnd(atEnd)
+        , leftFree(leftFree) {}
 
     void newPage() override {
         ForwardingSurface::newPage();
-        if (++pages == 2) {
+        if (++pages == 2 && !atEnd) {
             fill();
         }
+    }
+    void endDoc() override {
+        if (atEnd && !filled) {
+            fill();
+        }
+        ForwardingSurface::endDoc();
     }
 
 private:
     void fill() {
+        filled = true;
         QFile filler(folder + QStringLiteral("/filler"));
-        filler.open(QIODevice::WriteOnly);
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
+        qint64 written = 0;
+        while (filler.write(block) == block.size()) {
+            written += block.size();
+        }
+        if (leftFree > 0) {
+            filler.resize(std::max<qint64>(0, written - leftFree));
         }
     }
 
     QString folder;
+    bool atEnd;
+    qint64 leftFree;
     int pages = 0;
+    bool filled = false;
 };
 
+void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent_data() {
+    QTest::addColumn<bool>("atEnd");
+    QTest::addColumn<qint64>("leftFree");
+
+    QTest::newRow("full at the second page") << false << qint64(0);
+    // The document's last write then goes in part, which the file does not take for an error.
+    QTest::newRow("16 KiB left at the end") << true << qint64(16 * 1024);
+}
+
 void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent() {
+    QFETCH(bool, atEnd);
+    QFETCH(qint64, leftFree);
     if (!useSmallTemporaryFolder("1m")) {
         QSKIP("a small temporary folder needs root, to mount a tmpfs");
     }
     const qsizetype before = scheduler.receivedDocuments().size();
-    FillingSurface surface(print::makeSystemPrinter(stallTimeout), mountPoint);
+    FillingSurface surface(print::makeSystemPrinter(stallTimeout), mountPoint, atEnd, leftFree);
     print::CardPrinter printer(card, surface);
 
     QString error;
