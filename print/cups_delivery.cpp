@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -55,7 +56,7 @@ public:
             }
             if (cupsWriteRequestData(connection.get(), buffer.data(), size_t(read)) !=
                 HTTP_STATUS_CONTINUE) {
-                throw connection.failure(step, refused(lastCupsError()));
+                throw connection.failure(step, refused(whyTheUploadBroke()));
             }
             sentBytes += read;
         }
@@ -98,6 +99,21 @@ public:
     }
 
 private:
+    // A scheduler that refuses a document as too large answers and closes the connection while
+    // the document is still coming: the write breaks, and its answer waits to be read.
+    std::string whyTheUploadBroke() const {
+        const std::string writeError = lastCupsError();
+        if (httpError(connection.get()) != EPIPE && httpError(connection.get()) != ECONNRESET) {
+            return writeError;
+        }
+        const IppMessage answer(cupsGetResponse(connection.get(), "/"));
+        if (httpGetStatus(connection.get()) == HTTP_STATUS_REQUEST_TOO_LARGE) {
+            return "il sistema di stampa non accetta documenti così grandi (HTTP 413: il suo "
+                   "limite è LimitRequestBody in cupsd.conf). Stampare un intervallo più piccolo.";
+        }
+        return writeError;
+    }
+
     std::string refused(const std::string& reason) const {
         return std::string("La stampante «") + destination.name +
                "» non ha accettato la stampa: " + reason;

@@ -19,6 +19,7 @@ private slots:
     void runArrivesAsOneJob_data();
     void runArrivesAsOneJob();
     void runWithNothingPrintedSendsNoJob();
+    void documentTooLargeForTheSchedulerIsNamed();
     void queueRefusingJobsIsAnError();
     void queueRefusingTheDocumentIsAnError();
     void noDefaultPrinterIsAnError();
@@ -34,7 +35,8 @@ private:
 };
 
 void TestCupsPrinting::initTestCase() {
-    const QString started = scheduler.start();
+    // A scheduler that takes requests of 2 MB at most: about 6,500 cards.
+    const QString started = scheduler.start(QStringLiteral("LimitRequestBody 2000000\n"));
     QVERIFY2(started.isEmpty(), qPrintable(started));
     const QString added = scheduler.addQueue(QStringLiteral("cartelle"), true);
     QVERIFY2(added.isEmpty(), qPrintable(added));
@@ -107,6 +109,18 @@ void TestCupsPrinting::queueRefusingTheDocumentIsAnError() {
     QCOMPARE(printRange("1", "1"),
              QStringLiteral("La stampante «testo» non ha accettato la stampa: Unsupported "
                             "document-format \"application/pdf\"."));
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+    QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("canceled"));
+}
+
+void TestCupsPrinting::documentTooLargeForTheSchedulerIsNamed() {
+    const qsizetype before = scheduler.receivedDocuments().size();
+
+    QCOMPARE(printRange("1", "12000"),
+             QStringLiteral("La stampante «cartelle» non ha accettato la stampa: il sistema di "
+                            "stampa non accetta documenti così grandi (HTTP 413: il suo limite è "
+                            "LimitRequestBody in cupsd.conf). Stampare un intervallo più "
+                            "piccolo."));
     QCOMPARE(scheduler.receivedDocuments().size(), before);
     QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("canceled"));
 }

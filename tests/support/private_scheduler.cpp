@@ -87,7 +87,7 @@ QString PrivateScheduler::makeServerBin() const {
     return {};
 }
 
-QString PrivateScheduler::writeConfiguration() const {
+QString PrivateScheduler::writeConfiguration(const QString& settings) const {
     for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) {
         if (!QDir(folder.path()).mkpath(QString::fromLatin1(sub))) {
             return QStringLiteral("cannot make the scheduler's folders");
@@ -115,7 +115,8 @@ DefaultAuthType None
   </Limit>
 </Policy>
 )")
-                               .arg(socketPath());
+                                  .arg(socketPath()) +
+                              settings;
     const QString files = QStringLiteral(R"(ServerRoot %1
 RequestRoot %1/spool
 TempDir %1/tmp
@@ -137,7 +138,7 @@ DataDir /usr/share/cups
     return {};
 }
 
-QString PrivateScheduler::start() {
+QString PrivateScheduler::start(const QString& settings) {
     if (!folder.isValid()) {
         return folder.errorString();
     }
@@ -152,7 +153,7 @@ QString PrivateScheduler::start() {
                                                   QFile::ExeOther)) {
         return QStringLiteral("cannot open the scheduler's folder to its filters");
     }
-    if (QString error = writeConfiguration(); !error.isEmpty()) {
+    if (QString error = writeConfiguration(settings); !error.isEmpty()) {
         return error;
     }
     const QProcessEnvironment environment = clientEnvironment();

@@ -17,8 +17,9 @@ public:
     PrivateScheduler& operator=(const PrivateScheduler&) = delete;
     ~PrivateScheduler();
 
-    // Each returns an empty string on success, else what went wrong.
-    QString start();
+    // Each returns an empty string on success, else what went wrong. `settings` are further
+    // lines of cupsd.conf.
+    QString start(const QString& settings = {});
     // A raw queue that accepts jobs and sends them nowhere; made the default when asked.
     QString addQueue(const QString& name, bool makeDefault);
     // A queue driven by the PPD at `ppd`, through the filters it names, whose device is the file
@@ -62,7 +63,7 @@ public:
 
 private:
     QString runClient(const QString& program, const QStringList& arguments) const;
-    QString writeConfiguration() const;
+    QString writeConfiguration(const QString& settings) const;
     QString makeServerBin() const;
 
     QTemporaryDir folder;
