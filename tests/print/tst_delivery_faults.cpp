@@ -12,8 +12,8 @@
 
 #include <cups/cups.h>
 
-#include <functional>
 #include <arpa/inet.h>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -36,6 +36,10 @@ private slots:
     void slowUploadThatKeepsMovingIsNotCutOff();
     void schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheBound();
     void lostConfirmationOfAPrintedJobSaysItPrinted();
+    void confirmationOfAnIncompleteJobIsAnError_data();
+    void confirmationOfAnIncompleteJobIsAnError();
+    void successWithIgnoredAttributesIsSuccess_data();
+    void successWithIgnoredAttributesIsSuccess();
     void missingNamedDefaultIsNamed_data();
     void missingNamedDefaultIsNamed();
     void runThatCannotFitIsRefusedBeforeItStarts();
@@ -204,8 +208,8 @@ void TestDeliveryFaults::misbehavingSchedulerIsAnErrorWithinTheBound() {
         arm();
     }
     // The run's spool in a folder of its own, to see that a failed delivery leaves none.
-    const QString spoolFolder = scheduler.filePath(QStringLiteral("tmp-%1").arg(
-        QString::fromLatin1(QTest::currentDataTag()).remove(' ')));
+    const QString spoolFolder = scheduler.filePath(
+        QStringLiteral("tmp-%1").arg(QString::fromLatin1(QTest::currentDataTag()).remove(' ')));
     QVERIFY(QDir().mkpath(spoolFolder));
     qputenv("TMPDIR", spoolFolder.toLocal8Bit());
     QElapsedTimer clock;
@@ -287,6 +291,87 @@ void TestDeliveryFaults::lostConfirmationOfAPrintedJobSaysItPrinted() {
              qPrintable(error));
     cupsSetServer(qPrintable(scheduler.socketPath()));
     QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("completed"));
+}
+
+namespace {
+
+// An answer to Get-Job-Attributes, as IPP bytes.
+QByteArray jobAnswer(int state, int documents, int kilobytes) {
+    ipp_t* answer = ippNew();
+    ippSetVersion(answer, 2, 0);
+    ippSetStatusCode(answer, IPP_STATUS_OK);
+    ippSetRequestId(answer, 1);
+    ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr,
+                 "utf-8");
+    ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language",
+                 nullptr, "en");
+    ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", state);
+    ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", documents);
+    ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-k-octets", kilobytes);
+    QByteArray bytes;
+    const auto append = [](void* into, ipp_uchar_t* data, size_t size) -> ssize_t {
+        static_cast<QByteArray*>(into)->append(reinterpret_cast<const char*>(data),
+                                               static_cast<qsizetype>(size));
+        return static_cast<ssize_t>(size);
+    };
+    ippWriteIO(&bytes, append, 1, nullptr, answer);
+    ippDelete(answer);
+    return bytes;
+}
+
+} // namespace
+
+// The scheduler's answer to the confirmation, made up where a real scheduler cannot be brought
+// to give it: a job that it holds without its whole document.
+void TestDeliveryFaults::confirmationOfAnIncompleteJobIsAnError_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("cancelled") << jobAnswer(IPP_JSTATE_CANCELED, 1, 100) << "è stato annullato";
+    QTest::newRow("aborted") << jobAnswer(IPP_JSTATE_ABORTED, 1, 100) << "è stato interrotto";
+    QTest::newRow("no document") << jobAnswer(IPP_JSTATE_PENDING, 0, 100)
+                                 << "non ha ricevuto il documento intero";
+    QTest::newRow("part of the document")
+        << jobAnswer(IPP_JSTATE_PENDING, 1, 1) << "non ha ricevuto il documento intero";
+}
+
+void TestDeliveryFaults::confirmationOfAnIncompleteJobIsAnError() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, reason);
+    QVERIFY(scheduler.pauseQueue(QStringLiteral("cartelle")).isEmpty());
+    const auto resume = qScopeGuard([&] { scheduler.resumeQueue(QStringLiteral("cartelle")); });
+
+    const QString error =
+        printRange(1, 400, [&] { proxy->replaceAnswerTo(IPP_OP_GET_JOB_ATTRIBUTES, answer); });
+
+    QVERIFY2(error.startsWith(QStringLiteral("La stampante «cartelle» non ha confermato la stampa: "
+                                             "il lavoro ")) &&
+                 error.contains(reason),
+             qPrintable(error));
+    cupsSetServer(qPrintable(scheduler.socketPath()));
+    QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("canceled"));
+}
+
+// A scheduler that does not support one of a job's options takes the job all the same, and
+// says so with this status.
+void TestDeliveryFaults::successWithIgnoredAttributesIsSuccess_data() {
+    QTest::addColumn<int>("operation");
+
+    QTest::newRow("create-job") << int(IPP_OP_CREATE_JOB);
+    QTest::newRow("send-document") << int(IPP_OP_SEND_DOCUMENT);
+    QTest::newRow("the confirmation") << int(IPP_OP_GET_JOB_ATTRIBUTES);
+}
+
+void TestDeliveryFaults::successWithIgnoredAttributesIsSuccess() {
+    QFETCH(int, operation);
+    const qsizetype before = scheduler.receivedDocuments().size();
+
+    const QString error = printRange(1, 4, [&] {
+        proxy->changeStatusOfAnswerTo(operation, IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED);
+    });
+
+    QCOMPARE(error, QString());
+    QCOMPARE(scheduler.receivedDocuments().size(), before + 1);
 }
 
 void TestDeliveryFaults::missingNamedDefaultIsNamed_data() {

@@ -146,12 +146,18 @@ void TestDriverQueue::inheritedOptionsThatWouldChangeTheStockAreDropped_data() {
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("duplexName"); // of the PPD's duplex option
 
-    QTest::newRow("copies") << "copies=2" << "Duplex";
-    QTest::newRow("odd pages") << "page-set=odd" << "Duplex";
-    QTest::newRow("page ranges") << "page-ranges=1" << "Duplex";
-    QTest::newRow("paper, in other case") << "pagesize=Letter" << "Duplex";
-    QTest::newRow("Duplex") << "Duplex=DuplexNoTumble" << "Duplex";
-    QTest::newRow("manual duplex") << "manualduplex=on" << "Duplex";
+    QTest::newRow("copies") << "copies=2"
+                            << "Duplex";
+    QTest::newRow("odd pages") << "page-set=odd"
+                               << "Duplex";
+    QTest::newRow("page ranges") << "page-ranges=1"
+                                 << "Duplex";
+    QTest::newRow("paper, in other case") << "pagesize=Letter"
+                                          << "Duplex";
+    QTest::newRow("Duplex") << "Duplex=DuplexNoTumble"
+                            << "Duplex";
+    QTest::newRow("manual duplex") << "manualduplex=on"
+                                   << "Duplex";
     for (const char* name : {"JCLDuplex", "EFDuplex", "EFDuplexing", "KD03Duplex"}) {
         QTest::newRow(name) << QStringLiteral("%1=DuplexNoTumble").arg(name) << name;
     }
@@ -171,7 +177,8 @@ void TestDriverQueue::inheritedOptionsThatWouldChangeTheStockAreDropped() {
     QFile variant(ppdPath);
     QVERIFY(variant.open(QIODevice::WriteOnly) && variant.write(ppd.toUtf8()) > 0);
     variant.close();
-    const QString queue = QStringLiteral("o%1").arg(QTest::currentDataTag()).remove(' ').remove(',');
+    const QString queue =
+        QStringLiteral("o%1").arg(QTest::currentDataTag()).remove(' ').remove(',');
     const QString added = scheduler.addDriverQueue(queue, ppdPath, {});
     QVERIFY2(added.isEmpty(), qPrintable(added));
     QVERIFY(scheduler.makeDefault(queue).isEmpty());

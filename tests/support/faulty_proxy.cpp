@@ -12,6 +12,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,11 +35,16 @@ int connectTo(const QString& path) {
     return -1;
 }
 
-// Follows the HTTP requests that a client sends on one connection (headers, then a body of a
-// fixed length or in chunks) and reports the IPP operation of each, read from the first bytes
-// of its body.
+// Follows the HTTP messages that one side sends on one connection (headers, then a body of a
+// fixed length or in chunks) and reports the IPP operation of each request, read from the first
+// bytes of its body, with its request id; and how many messages it has seen whole.
 class RequestScanner {
 public:
+    int requestId() const { return lastRequestId; }
+    int completed() const { return messages; }
+    // The body of the last message seen whole, or of the one under way.
+    QByteArray body() const { return bodyBytes; }
+
     // Returns the operation of a request whose body began in these bytes, if any.
     std::optional<int> feed(const char* data, std::size_t size) {
         std::optional<int> operation;
@@ -85,6 +91,7 @@ private:
         std::transform(headers.begin(), headers.end(), headers.begin(), ::tolower);
         line.clear();
         prefix.clear();
+        bodyBytes.clear();
         if (headers.find("transfer-encoding: chunked") != std::string::npos) {
             state = State::ChunkSize;
             return;
@@ -92,6 +99,7 @@ private:
         const auto length = headers.find("content-length:");
         remaining = length == std::string::npos ? 0 : std::stoll(headers.substr(length + 15));
         state = remaining > 0 ? State::FixedBody : State::Headers;
+        messages += state == State::Headers;
     }
 
     void endLine() {
@@ -100,6 +108,7 @@ private:
         if (state == State::Trailer) {
             if (text.empty()) {
                 state = State::Headers;
+                ++messages;
             }
             return;
         }
@@ -109,15 +118,21 @@ private:
 
     std::optional<int> bodyByte(char byte) {
         std::optional<int> operation;
-        if (prefix.size() < 4) {
+        bodyBytes += byte;
+        if (prefix.size() < 8) {
             prefix += byte;
-            if (prefix.size() == 4) {
-                operation = (static_cast<unsigned char>(prefix[2]) << 8) |
-                            static_cast<unsigned char>(prefix[3]);
+            if (prefix.size() == 8) {
+                const auto at = [this](std::size_t index) {
+                    return static_cast<unsigned char>(prefix[index]);
+                };
+                lastRequestId = (at(4) << 24) | (at(5) << 16) | (at(6) << 8) | at(7);
+                operation = (at(2) << 8) | at(3);
             }
         }
         if (--remaining == 0) {
-            state = state == State::FixedBody ? State::Headers : State::ChunkEnd;
+            const bool whole = state == State::FixedBody;
+            state = whole ? State::Headers : State::ChunkEnd;
+            messages += whole;
         }
         return operation;
     }
@@ -126,6 +141,9 @@ private:
     std::string line;
     std::string prefix;
     long long remaining = 0;
+    int lastRequestId = 0;
+    int messages = 0;
+    QByteArray bodyBytes;
 };
 
 } // namespace
@@ -172,6 +190,9 @@ public:
             if (read <= 0) {
                 return false;
             }
+            if (replacing) {
+                return replaceAnswer(buffer, read);
+            }
             if (!swallowing && !writeAll(client, buffer, read)) {
                 return false;
             }
@@ -198,10 +219,52 @@ private:
         }
         fromClient += read;
         if (const auto operation = requests.feed(buffer, static_cast<std::size_t>(read));
-            operation && fault.kind == Kind::SwallowAnswer && *operation == fault.amount) {
-            swallowing = true;
+            operation && *operation == fault.amount) {
+            swallowing = fault.kind == Kind::SwallowAnswer;
+            if (fault.kind == Kind::ReplaceAnswer) {
+                replacing = true;
+                answersBefore = answers.completed();
+            }
         }
         return writeAll(upstream, buffer, read);
+    }
+
+    // Reads the scheduler's answer to the request whole, then sends the fault's answer in its
+    // place, with the request's id; or the scheduler's own with the fault's status.
+    bool replaceAnswer(const char* data, ssize_t size) {
+        // An interim answer ("100 Continue") lets the client go on with its request: it passes.
+        const std::string_view received(data, static_cast<std::size_t>(size));
+        if (received.starts_with("HTTP/1.1 1") || received.starts_with("HTTP/1.0 1")) {
+            const auto end = received.find("\r\n\r\n");
+            const ssize_t interim =
+                end == std::string_view::npos ? size : static_cast<ssize_t>(end + 4);
+            if (!writeAll(client, data, interim)) {
+                return false;
+            }
+            data += interim;
+            size -= interim;
+        }
+        answers.feed(data, static_cast<std::size_t>(size));
+        if (answers.completed() == answersBefore) {
+            return true;
+        }
+        replacing = false;
+        QByteArray body = fault.answer.isEmpty() ? answers.body() : fault.answer;
+        if (body.size() < 8) {
+            return false; // no IPP answer to stand in for
+        }
+        const int id = requests.requestId();
+        for (int index = 0; index < 4; ++index) {
+            body[4 + index] = static_cast<char>((id >> (8 * (3 - index))) & 0xff);
+        }
+        if (fault.answer.isEmpty()) {
+            body[2] = static_cast<char>(fault.milliseconds >> 8);
+            body[3] = static_cast<char>(fault.milliseconds & 0xff);
+        }
+        const QByteArray message = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                                   "Content-Length: " +
+                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        return writeAll(client, message.constData(), message.size());
     }
 
     static bool writeAll(int fd, const char* data, ssize_t size) {
@@ -219,8 +282,11 @@ private:
     Fault fault;
     long long fromClient = 0;
     bool swallowing = false;
+    bool replacing = false;
+    int answersBefore = 0;
     Clock::time_point nextPiece = Clock::now();
     RequestScanner requests;
+    RequestScanner answers;
 };
 
 FaultyProxy::FaultyProxy(QString listenPath, QString upstreamPath)
@@ -275,16 +341,22 @@ FaultyProxy::Fault FaultyProxy::takeFault() {
 }
 
 void FaultyProxy::neverAnswer() {
-    arm({Kind::NeverAnswer});
+    arm({Kind::NeverAnswer, 0, 0, {}});
 }
 void FaultyProxy::stallUploadAfter(long long bytes) {
-    arm({Kind::StallUpload, bytes});
+    arm({Kind::StallUpload, bytes, 0, {}});
 }
 void FaultyProxy::swallowAnswerTo(int ippOperation) {
-    arm({Kind::SwallowAnswer, ippOperation});
+    arm({Kind::SwallowAnswer, ippOperation, 0, {}});
+}
+void FaultyProxy::replaceAnswerTo(int ippOperation, QByteArray answer) {
+    arm({Kind::ReplaceAnswer, ippOperation, 0, std::move(answer)});
+}
+void FaultyProxy::changeStatusOfAnswerTo(int ippOperation, int status) {
+    arm({Kind::ReplaceAnswer, ippOperation, status, {}});
 }
 void FaultyProxy::throttleUpload(int bytes, int milliseconds) {
-    arm({Kind::Throttle, bytes, milliseconds});
+    arm({Kind::Throttle, bytes, milliseconds, {}});
 }
 void FaultyProxy::passThrough() {
     arm({});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -28,6 +29,12 @@ public:
     // The answer to the first request of this IPP operation (IPP_OP_CREATE_JOB, ...) and all
     // that follows it never reach the client.
     void swallowAnswerTo(int ippOperation);
+    // The scheduler's answer to the first request of this IPP operation is read, and `answer`
+    // (an IPP response, whose request id is set to the request's) reaches the client instead.
+    void replaceAnswerTo(int ippOperation, QByteArray answer);
+    // The scheduler's answer to the first request of this IPP operation reaches the client with
+    // this status instead of its own.
+    void changeStatusOfAnswerTo(int ippOperation, int status);
     // The client's bytes reach the scheduler at this pace, in pieces of `bytes` every
     // `milliseconds`.
     void throttleUpload(int bytes, int milliseconds);
@@ -35,11 +42,19 @@ public:
 
     QString socketPath() const { return listenPath; }
 
-    enum class Kind { PassThrough, NeverAnswer, StallUpload, SwallowAnswer, Throttle };
+    enum class Kind {
+        PassThrough,
+        NeverAnswer,
+        StallUpload,
+        SwallowAnswer,
+        ReplaceAnswer,
+        Throttle
+    };
     struct Fault {
         Kind kind = Kind::PassThrough;
         long long amount = 0; // bytes, or the IPP operation
-        int milliseconds = 0;
+        int milliseconds = 0; // or the status of an answer changed
+        QByteArray answer;
     };
 
 private:

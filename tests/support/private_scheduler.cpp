@@ -115,8 +115,8 @@ DefaultAuthType None
   </Limit>
 </Policy>
 )")
-                                  .arg(socketPath()) +
-                              settings;
+                               .arg(socketPath()) +
+                           settings;
     const QString files = QStringLiteral(R"(ServerRoot %1
 RequestRoot %1/spool
 TempDir %1/tmp
