@@ -327,9 +327,9 @@ void TestDeliveryFaults::confirmationOfAnIncompleteJobIsAnError_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("cancelled") << jobAnswer(IPP_JSTATE_CANCELED, 1, 100) << "è stato annullato";
-    QTest::newRow("aborted") << jobAnswer(IPP_JSTATE_ABORTED, 1, 100) << "è stato interrotto";
-    QTest::newRow("no document") << jobAnswer(IPP_JSTATE_PENDING, 0, 100)
+    QTest::newRow("cancelled") << jobAnswer(IPP_JSTATE_CANCELED, 1, 10000) << "è stato annullato";
+    QTest::newRow("aborted") << jobAnswer(IPP_JSTATE_ABORTED, 1, 10000) << "è stato interrotto";
+    QTest::newRow("no document") << jobAnswer(IPP_JSTATE_PENDING, 0, 10000)
                                  << "non ha ricevuto il documento intero";
     QTest::newRow("part of the document")
         << jobAnswer(IPP_JSTATE_PENDING, 1, 1) << "non ha ricevuto il documento intero";
