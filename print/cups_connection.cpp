@@ -55,9 +55,8 @@ int CupsConnection::giveUp(http_t*, void* self) {
     return 0;
 }
 
-IppMessage askAttributes(const CupsConnection& connection, ipp_op_t operation,
-                         const char* uriName, const std::string& uri,
-                         std::initializer_list<const char*> wanted) {
+IppMessage askAttributes(const CupsConnection& connection, ipp_op_t operation, const char* uriName,
+                         const std::string& uri, std::initializer_list<const char*> wanted) {
     IppMessage request(ippNewRequest(operation));
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.c_str());
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,

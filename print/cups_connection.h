@@ -53,9 +53,8 @@ using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
 // The attributes named in `wanted` of the job or printer at `uri` (Get-Job-Attributes with
 // "job-uri", Get-Printer-Attributes with "printer-uri"), as the request's user. The answer is
 // empty when the scheduler did not answer; cupsLastError() tells its status.
-IppMessage askAttributes(const CupsConnection& connection, ipp_op_t operation,
-                         const char* uriName, const std::string& uri,
-                         std::initializer_list<const char*> wanted);
+IppMessage askAttributes(const CupsConnection& connection, ipp_op_t operation, const char* uriName,
+                         const std::string& uri, std::initializer_list<const char*> wanted);
 
 // The URI of a job for the requests about it.
 std::string jobUri(int job);

@@ -151,7 +151,8 @@ std::string cancelFailedJob(cups_dest_t& destination, int job,
             return {};
         }
         if (printed(connection, job)) {
-            return " Il lavoro " + std::to_string(job) + " risulta però stampato per intero: le "
+            return " Il lavoro " + std::to_string(job) +
+                   " risulta però stampato per intero: le "
                    "sue cartelle non vanno stampate di nuovo.";
         }
     } catch (const PrintError&) {

@@ -46,9 +46,9 @@ constexpr std::array fixedLayout{
 // the manual duplex of cups-filters' PDF printers. A job that carries none of them leaves the
 // fixed values alone.
 constexpr std::array<std::string_view, 16> overridingAliases{
-    "PageSize",   "PageRegion",  "media-col",  "media-size", "MediaSize",    "page-size",
-    "landscape",  "MirrorPrint", "scaling",    "page-ranges", "Duplex",      "EFDuplex",
-    "EFDuplexing", "KD03Duplex", "JCLDuplex",  "manualduplex",
+    "PageSize",    "PageRegion",  "media-col", "media-size",   "MediaSize", "page-size",
+    "landscape",   "MirrorPrint", "scaling",   "page-ranges",  "Duplex",    "EFDuplex",
+    "EFDuplexing", "KD03Duplex",  "JCLDuplex", "manualduplex",
 };
 
 // The program's own options are settings for the program, and never go to the scheduler.
