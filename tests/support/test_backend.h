@@ -7,7 +7,8 @@
 //   cartelle-test:print        prints at once
 //   cartelle-test:slow         takes two seconds a job
 //   cartelle-test:media-empty  runs out of paper: says so and stops the queue, keeping the job
-//   cartelle-test:fail         fails the job, and the queue's error policy decides the rest
+//   cartelle-test:fail         fails the job after a second (so that the job is confirmed
+//                              first), and the queue's error policy decides the rest
 inline const QString testBackend = QStringLiteral(R"(#!/bin/sh
 if [ $# -eq 0 ]; then
     echo 'direct cartelle-test "Unknown" "Test printer"'
@@ -21,6 +22,7 @@ media-empty)
     echo "ERROR: Cassetto 1 vuoto" >&2
     exit 4 ;;  # stop the queue, keep the job
 fail)
+    sleep 1
     echo "ERROR: Guasto del motore" >&2
     exit 1 ;;  # failed: the queue's error policy decides
 esac
