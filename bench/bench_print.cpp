@@ -1,5 +1,6 @@
 // The print run into a PDF file: cards per second, bytes per page and peak memory.
 //   bench_print [output.pdf]
+// Without a file, it writes into a temporary folder of its own, removed at the end.
 // Runs the print run over 1,000, 10,000 and 100,000 cards, each into the same file, and prints
 // one line of figures per size: the best rate of three runs. Peak memory is the process's
 // high-water mark after each run, so it can only grow from one line to the next: a run that needs
@@ -10,9 +11,9 @@
 #include "print/card_printer.h"
 #include "print/system_printer.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -36,8 +37,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    const QTemporaryDir scratch;
+    if (argc <= 1 && !scratch.isValid()) {
+        std::fprintf(stderr, "bench_print: %s\n", qPrintable(scratch.errorString()));
+        return 1;
+    }
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QDir::temp().filePath(QStringLiteral("bench_print.pdf"));
+                                  : scratch.filePath(QStringLiteral("bench_print.pdf"));
 
     cards::Mt19937Source generator;
     cards::CardState card(generator);

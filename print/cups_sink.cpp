@@ -8,6 +8,17 @@
 
 namespace print {
 
+namespace {
+
+// TMPDIR, else /tmp. Qt's own answer is empty for a folder that does not exist, which would
+// put the spool in the current folder.
+QString temporaryFolder() {
+    const QString path = QDir::tempPath();
+    return path.isEmpty() ? QDir::cleanPath(qEnvironmentVariable("TMPDIR")) : path;
+}
+
+} // namespace
+
 CupsSink::CupsSink(std::chrono::milliseconds stallTimeout, JobFollower* follower)
     : stallTimeout(stallTimeout)
     , follower(follower) {}
@@ -22,12 +33,12 @@ QIODevice& CupsSink::beginDocument() {
     correction = found.correction();
     printer.emplace(std::move(found));
     spool = std::make_unique<QTemporaryFile>(
-        QDir::temp().filePath(QStringLiteral("cartelle-XXXXXX.pdf")));
+        QDir(temporaryFolder()).filePath(QStringLiteral("cartelle-XXXXXX.pdf")));
     if (!spool->open()) {
         const std::string reason = spool->errorString().toStdString();
         abandonDocument();
         throw PrintError("Impossibile creare il file temporaneo di stampa in " +
-                         QDir::tempPath().toStdString() + ": " + reason);
+                         temporaryFolder().toStdString() + ": " + reason);
     }
     return *spool;
 }
@@ -38,7 +49,7 @@ PrintTarget CupsSink::target() const {
 
 void CupsSink::checkWrites() const {
     if (spool) {
-        throwOnWriteError(*spool, QDir::tempPath());
+        throwOnWriteError(*spool, temporaryFolder());
     }
 }
 
@@ -67,7 +78,7 @@ void CupsSink::abandonDocument() noexcept {
 }
 
 FreeSpace CupsSink::freeSpace() const {
-    return freeSpaceIn(QDir::tempPath());
+    return freeSpaceIn(temporaryFolder());
 }
 
 } // namespace print

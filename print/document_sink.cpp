@@ -3,7 +3,9 @@
 #include "print/print_error.h"
 
 #include <QFileDevice>
-#include <QStorageInfo>
+#include <QFile>
+
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,9 +43,14 @@ void throwOnWriteError(const QFileDevice& file, const QString& folder) {
     }
 }
 
+// Asked of the file system that holds the folder, whatever is mounted where: the mount table
+// does not know the root of a chroot or of some containers.
 FreeSpace freeSpaceIn(const QString& folder) {
-    const QStorageInfo storage(folder);
-    return {folder, storage.isValid() ? storage.bytesAvailable() : -1};
+    struct statvfs space {};
+    if (statvfs(QFile::encodeName(folder).constData(), &space) != 0) {
+        return {folder, -1, std::strerror(errno)};
+    }
+    return {folder, static_cast<qint64>(space.f_bavail) * static_cast<qint64>(space.f_frsize), {}};
 }
 
 } // namespace print

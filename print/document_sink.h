@@ -12,10 +12,12 @@ class QIODevice;
 
 namespace print {
 
-// A folder that documents are written into, and the room left there.
+// A folder that documents are written into, and the room left there: -1 bytes when it cannot
+// be known, with the reason.
 struct FreeSpace {
     QString folder;
     qint64 bytesAvailable;
+    std::string unknownBecause;
 };
 
 // Where an open document goes, and the correction of its positions that the printer needs.

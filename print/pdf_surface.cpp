@@ -132,7 +132,14 @@ void PdfSurface::endDoc() {
 void PdfSurface::reserveRun(std::int64_t cards, std::int64_t pages) {
     const FreeSpace room = sink->freeSpace();
     const std::int64_t needed = estimatedBytes(pages);
-    if (room.bytesAvailable >= 0 && needed > room.bytesAvailable) {
+    // A run is not started blind: it could fill the disk before its end.
+    if (room.bytesAvailable < 0) {
+        throw PrintError("Impossibile conoscere lo spazio libero in " + room.folder.toStdString() +
+                         " (" + room.unknownBecause +
+                         "): la stampa non è stata iniziata. Indicare con TMPDIR una cartella "
+                         "scrivibile.");
+    }
+    if (needed > room.bytesAvailable) {
         throw PrintError("Spazio insufficiente in " + room.folder.toStdString() + " per " +
                          std::to_string(cards) + " cartelle (" + std::to_string(pages) +
                          " pagine): servono circa " + sizeText(needed) + ", liberi " +

@@ -427,6 +427,16 @@ void TestDeliveryFaults::runThatCannotFitIsRefusedBeforeItStarts() {
     QVERIFY2(clock.elapsed() < 1000, "the refusal came after rendering had begun");
     QCOMPARE(scheduler.receivedDocuments().size(), before);
 
+    // Where the free space cannot be known, the run is refused rather than started blind.
+    const QString missing = scheduler.filePath(QStringLiteral("no-such-folder"));
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    QCOMPARE(printRange(1, 1),
+             QStringLiteral("Impossibile conoscere lo spazio libero in %1 (No such file or "
+                            "directory): la stampa non è stata iniziata. Indicare con TMPDIR "
+                            "una cartella scrivibile.")
+                 .arg(missing));
+    qunsetenv("TMPDIR");
+
     if (!useSmallTemporaryFolder("256k")) {
         QSKIP("a small temporary folder needs root, to mount a tmpfs");
     }
