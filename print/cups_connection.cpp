@@ -12,6 +12,22 @@ std::string secondsText(std::chrono::milliseconds duration) {
            " s";
 }
 
+bool isThisMachine(const std::string& server) {
+    return server.starts_with('/') || server == "localhost" || server == "127.0.0.1" ||
+           server == "::1";
+}
+
+// This machine may lack the print service, or have it stopped; a print server elsewhere may be
+// off or out of reach.
+std::string whatToDoWithoutService(const std::string& server) {
+    if (isThisMachine(server)) {
+        return "Installare il servizio di stampa CUPS («sudo apt-get install cups») o avviarlo "
+               "(«sudo systemctl start cups»).";
+    }
+    return "Controllare che il server di stampa sia acceso e raggiungibile (CUPS_SERVER, "
+           "/etc/cups/client.conf).";
+}
+
 } // namespace
 
 std::string lastCupsError() {
@@ -27,7 +43,7 @@ CupsConnection::CupsConnection(std::chrono::milliseconds stallTimeout)
     if (!http) {
         throw PrintError("Il sistema di stampa non risponde: nessun servizio di stampa "
                          "raggiungibile su " +
-                         server);
+                         server + ". " + whatToDoWithoutService(server));
     }
     httpSetTimeout(http, static_cast<double>(stallTimeout.count()) / 1000.0, &giveUp, this);
 }

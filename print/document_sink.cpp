@@ -2,8 +2,8 @@
 
 #include "print/print_error.h"
 
-#include <QFileDevice>
 #include <QFile>
+#include <QFileDevice>
 
 #include <sys/statvfs.h>
 

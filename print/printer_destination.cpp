@@ -59,6 +59,11 @@ std::optional<LocalDefault> localDefault() {
     return std::nullopt;
 }
 
+const std::string noDefaultPrinter =
+    "Nessuna stampante predefinita: aggiungere una stampante e sceglierla come predefinita "
+    "nelle impostazioni del sistema (Stampanti), oppure con «lpadmin -d NOME» (lpstat -p elenca "
+    "le stampanti). Per stampare su file PDF: «sudo apt-get install printer-driver-cups-pdf».";
+
 struct DestinationsDeleter {
     int count;
     void operator()(cups_dest_t* destinations) const { cupsFreeDests(count, destinations); }
@@ -72,9 +77,7 @@ PrinterDestination PrinterDestination::findDefault(const CupsConnection& connect
     }
     const std::optional<LocalDefault> chosen = localDefault();
     if (!chosen) {
-        throw connection.failure("la ricerca della stampante predefinita",
-                                 "Nessuna stampante predefinita: impostarne una nel sistema di "
-                                 "stampa");
+        throw connection.failure("la ricerca della stampante predefinita", noDefaultPrinter);
     }
     throw connection.failure("la ricerca della stampante «" + chosen->name + "»",
                              "La stampante «" + chosen->name + "», scelta come predefinita da " +

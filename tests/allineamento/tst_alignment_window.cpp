@@ -138,7 +138,10 @@ void TestAlignmentWindow::noDefaultPrinterIsAMessage() {
     AlignmentWindow window(5s);
 
     QCOMPARE(shown(window, "message"),
-             QStringLiteral("Nessuna stampante predefinita: impostarne una nel sistema di stampa"));
+             QStringLiteral("Nessuna stampante predefinita: aggiungere una stampante e sceglierla "
+                            "come predefinita nelle impostazioni del sistema (Stampanti), oppure "
+                            "con «lpadmin -d NOME» (lpstat -p elenca le stampanti). Per stampare "
+                            "su file PDF: «sudo apt-get install printer-driver-cups-pdf»."));
     QVERIFY(!button(window, "testPage")->isEnabled());
     QVERIFY(!button(window, "save")->isEnabled());
     QVERIFY(!valueBox(window, "cartelle-offset-x")->isEnabled());

@@ -131,13 +131,21 @@ void TestCupsPrinting::noDefaultPrinterIsAnError() {
     QVERIFY2(scheduler.addQueue(QStringLiteral("other"), false).isEmpty(), "queue not added");
 
     QCOMPARE(printRange("1", "1"),
-             QStringLiteral("Nessuna stampante predefinita: impostarne una nel sistema di stampa"));
+             QStringLiteral("Nessuna stampante predefinita: aggiungere una stampante e sceglierla "
+                            "come predefinita nelle impostazioni del sistema (Stampanti), oppure "
+                            "con «lpadmin -d NOME» (lpstat -p elenca le stampanti). Per stampare "
+                            "su file PDF: «sudo apt-get install printer-driver-cups-pdf»."));
 }
 
 void TestCupsPrinting::silentSchedulerIsAnError() {
     scheduler.stop();
     const QString error = printRange("1", "1");
     QVERIFY2(error.startsWith(QStringLiteral("Il sistema di stampa non risponde")),
+             qPrintable(error));
+    // The scheduler is on this machine: the message says what to install or start.
+    QVERIFY2(error.endsWith(QStringLiteral("Installare il servizio di stampa CUPS («sudo apt-get "
+                                           "install cups») o avviarlo («sudo systemctl start "
+                                           "cups»).")),
              qPrintable(error));
 }
 

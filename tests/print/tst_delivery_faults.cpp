@@ -273,7 +273,9 @@ void TestDeliveryFaults::schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheB
     const QString error = printRange(1, 1);
 
     QCOMPARE(error, QStringLiteral("Il sistema di stampa non risponde: nessun servizio di stampa "
-                                   "raggiungibile su 127.0.0.1"));
+                                   "raggiungibile su 127.0.0.1. Installare il servizio di stampa "
+                                   "CUPS («sudo apt-get install cups») o avviarlo («sudo "
+                                   "systemctl start cups»)."));
     QVERIFY2(clock.elapsed() < boundMilliseconds, qPrintable(QString::number(clock.elapsed())));
 }
 
