@@ -18,7 +18,10 @@ for path in ./usr/bin/cartelle ./usr/bin/cartelle-verifica ./usr/bin/cartelle-al
     ./usr/share/applications/org.cartelle.Allineamento.desktop \
     ./usr/share/metainfo/org.cartelle.Cartelle.metainfo.xml \
     ./usr/share/metainfo/org.cartelle.Verifica.metainfo.xml \
-    ./usr/share/metainfo/org.cartelle.Allineamento.metainfo.xml; do
+    ./usr/share/metainfo/org.cartelle.Allineamento.metainfo.xml \
+    ./usr/share/man/man1/cartelle.1.gz ./usr/share/man/man1/cartelle-verifica.1.gz \
+    ./usr/share/man/man1/cartelle-allineamento.1.gz \
+    ./usr/share/doc/cartelle/copyright ./usr/share/doc/cartelle/changelog.gz; do
     grep -q " $path\$" <<<"$contents" || fail "the package lacks $path"
 done
 
@@ -26,6 +29,12 @@ depends="$(dpkg-deb --field "$package" Depends)"
 for needed in libqt6widgets6 libqt6gui6 libcups2 fonts-liberation2 fonts-dejavu-core; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+recommends="$(dpkg-deb --field "$package" Recommends)"
+grep -q 'cups' <<<"$recommends" || fail "Recommends lacks a print service: $recommends"
+
+# Debian's own check: no error and no warning. Its notes (I:) are shown, not held against it.
+lintian --fail-on error,warning --tag-display-limit 0 "$package" 2>"$work/lintian.err" |
+    tee "$work/lintian.log" || { cat "$work/lintian.err"; fail "lintian found errors or warnings"; }
 
 root="$work/root"
 dpkg-deb --extract "$package" "$root"
@@ -44,5 +53,6 @@ done
 list="$("$root/usr/bin/cartelle-verifica" --elenco 1 2)"
 [[ "$(wc -l <<<"$list")" -eq 3 ]] || fail "the unpacked card list is wrong: $list"
 
-echo "Package: $(basename "$package"), $(stat -c %s "$package") bytes; Depends: $depends"
+echo "Package: $(basename "$package"), $(stat -c %s "$package") bytes; Depends: $depends;" \
+    "Recommends: $recommends; lintian: no errors, no warnings"
 echo "1 passed, 0 failed"
