@@ -1,6 +1,7 @@
 #include "game/card_list.h"
 #include "game/card_number.h"
 #include "verifica/board_file.h"
+#include "verifica/italian.h"
 #include "verifica/verifica_window.h"
 
 #include <QApplication>
@@ -8,20 +9,68 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 
 namespace {
 
-// The window is for a desktop; the command line options work without one.
-bool wantsCommandLine(int argc, char** argv) {
+// Qt's own command-line options, which start the window as in any Qt program, with one dash or
+// two; those of the first list take a value, after a blank or an "=".
+const QStringList qtOptionsWithValue{"platform",
+                                     "platformpluginpath",
+                                     "platformtheme",
+                                     "plugin",
+                                     "qwindowgeometry",
+                                     "qwindowicon",
+                                     "qwindowtitle",
+                                     "session",
+                                     "style",
+                                     "stylesheet",
+                                     "display",
+                                     "geometry",
+                                     "title",
+                                     "name",
+                                     "font",
+                                     "fn",
+                                     "bg",
+                                     "background",
+                                     "fg",
+                                     "foreground",
+                                     "btn",
+                                     "button",
+                                     "visual",
+                                     "ncols",
+                                     "cmap",
+                                     "qmljsdebugger"};
+const QStringList qtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// The program's own options: they mean the command line, which works without a display.
+const QStringList ownOptions{"--elenco", "-h", "--help", "-?", "-v", "--version"};
+
+enum class Mode { Window, CommandLine, Unknown };
+struct Arguments {
+    Mode mode;
+    QString unknown; // the first argument that is neither Qt's nor the program's
+};
+
+Arguments classify(int argc, char** argv) {
     for (int index = 1; index < argc; ++index) {
-        if (std::strncmp(argv[index], "-", 1) == 0) {
-            return true;
+        const QString argument = QString::fromLocal8Bit(argv[index]);
+        if (ownOptions.contains(argument.section('=', 0, 0))) {
+            return {Mode::CommandLine, {}};
+        }
+        QString name = argument.section('=', 0, 0);
+        if (!name.startsWith('-')) {
+            return {Mode::Unknown, argument};
+        }
+        name.remove(0, name.startsWith(QStringLiteral("--")) ? 2 : 1);
+        if (qtOptionsWithValue.contains(name)) {
+            index += argument.contains('=') ? 0 : 1;
+        } else if (!qtFlags.contains(name)) {
+            return {Mode::Unknown, argument};
         }
     }
-    return false;
+    return {Mode::Window, {}};
 }
 
 int fail(const QString& message) {
@@ -34,8 +83,14 @@ int runCommandLine(QCoreApplication& application) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Verifica le cartelle della tombola. Senza opzioni apre la finestra di verifica."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    // Qt's own help and version options describe themselves in English.
+    const QCommandLineOption help(
+        {QStringLiteral("?"), QStringLiteral("h"), QStringLiteral("help")},
+        QStringLiteral("Mostra questo aiuto."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Mostra la versione."));
+    parser.addOption(help);
+    parser.addOption(version);
     const QCommandLineOption list(
         QStringLiteral("elenco"),
         QStringLiteral("Scrive le cartelle da PRIMA a ULTIMA in CSV sull'uscita standard: una "
@@ -48,7 +103,13 @@ int runCommandLine(QCoreApplication& application) {
     parser.addPositionalArgument(QStringLiteral("ULTIMA"),
                                  QStringLiteral("l'ultima cartella, con --elenco"),
                                  QStringLiteral("ULTIMA]"));
-    parser.process(application); // --help, --version and unknown options end here
+    parser.process(application); // unknown options end here
+    if (parser.isSet(help)) {
+        parser.showHelp(0);
+    }
+    if (parser.isSet(version)) {
+        parser.showVersion();
+    }
 
     const QStringList range = parser.positionalArguments();
     if (!parser.isSet(list) || range.size() != 2) {
@@ -75,11 +136,18 @@ int runCommandLine(QCoreApplication& application) {
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("cartelle-verifica"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CARTELLE_VERSION));
-    if (wantsCommandLine(argc, argv)) {
+    const Arguments arguments = classify(argc, argv);
+    if (arguments.mode == Mode::Unknown) {
+        return fail(QStringLiteral("argomento non riconosciuto «%1» (--help per l'aiuto)")
+                        .arg(arguments.unknown));
+    }
+    if (arguments.mode == Mode::CommandLine) {
         QCoreApplication application(argc, argv);
+        speakItalian(application);
         return runCommandLine(application);
     }
     QApplication application(argc, argv);
+    speakItalian(application);
     VerificaWindow window(BoardFile(BoardFile::defaultPath()));
     window.show();
     return QApplication::exec();

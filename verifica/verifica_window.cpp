@@ -36,6 +36,17 @@ QString prizeText(game::Prize prize) {
     return QString::fromStdString(game::prizeName(prize));
 }
 
+// "1 numero estratto", "2 numeri estratti": a count with its noun in the right number.
+QString counted(std::size_t count, const QString& one, const QString& many) {
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+// Wide enough for any card number, the widest with its sign.
+void fitCardNumbers(QLineEdit* field) {
+    const int text = field->fontMetrics().horizontalAdvance(QStringLiteral("-2147483648"));
+    field->setMinimumWidth(text + 4 * field->fontMetrics().averageCharWidth());
+}
+
 // The number an operator typed for a drawn number: 1 to 90, nothing else.
 std::optional<int> drawnNumber(const QString& text) {
     bool isNumber = false;
@@ -110,6 +121,11 @@ QWidget* VerificaWindow::createBoard() {
     countLabel->setObjectName(QStringLiteral("estratti"));
     lastLabel = new QLabel(box);
     lastLabel->setObjectName(QStringLiteral("ultimo"));
+    // Room for their longest texts from the start, so that marking numbers moves nothing.
+    countLabel->setMinimumWidth(
+        countLabel->fontMetrics().horizontalAdvance(QStringLiteral("Estratti: 90")));
+    lastLabel->setMinimumWidth(
+        lastLabel->fontMetrics().horizontalAdvance(QStringLiteral("Ultimo: 90")));
     auto* newGameButton = new QPushButton(QStringLiteral("Nuova partita"), box);
     newGameButton->setObjectName(QStringLiteral("nuovaPartita"));
     newGameButton->setAutoDefault(false);
@@ -133,6 +149,7 @@ QWidget* VerificaWindow::createCard() {
     cardField = new QLineEdit(box);
     cardField->setObjectName(QStringLiteral("numeroCartella"));
     cardField->setPlaceholderText(QStringLiteral("numero della cartella"));
+    fitCardNumbers(cardField);
     connect(cardField, &QLineEdit::returnPressed, this, &VerificaWindow::showCard);
     auto* showButton = new QPushButton(QStringLiteral("Mostra"), box);
     showButton->setObjectName(QStringLiteral("mostra"));
@@ -157,6 +174,7 @@ QWidget* VerificaWindow::createCard() {
     }
     prizeLabel = new QLabel(box);
     prizeLabel->setObjectName(QStringLiteral("premio"));
+    prizeLabel->setWordWrap(true);
 
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(QStringLiteral("Cartella n."), box));
@@ -175,6 +193,10 @@ QWidget* VerificaWindow::createWinners() {
     firstField->setObjectName(QStringLiteral("dallaCartella"));
     lastField = new QLineEdit(box);
     lastField->setObjectName(QStringLiteral("allaCartella"));
+    for (QLineEdit* field : {firstField, lastField}) {
+        fitCardNumbers(field);
+        connect(field, &QLineEdit::returnPressed, this, &VerificaWindow::searchWinners);
+    }
     auto* searchButton = new QPushButton(QStringLiteral("Chi ha vinto?"), box);
     searchButton->setObjectName(QStringLiteral("chiHaVinto"));
     searchButton->setAutoDefault(false);
@@ -234,8 +256,10 @@ void VerificaWindow::markTypedNumber() {
 void VerificaWindow::newGame() {
     const auto answer = QMessageBox::question(
         this, title,
-        QStringLiteral("Cancellare i %1 numeri estratti e iniziare una nuova partita?")
-            .arg(board.count()),
+        board.count() == 1
+            ? QStringLiteral("Cancellare il numero estratto e iniziare una nuova partita?")
+            : QStringLiteral("Cancellare i %1 numeri estratti e iniziare una nuova partita?")
+                  .arg(board.count()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;
@@ -343,19 +367,20 @@ void VerificaWindow::showWinners() {
     }
     const auto [first, last] = *searchedRange;
     if (winners.prize == game::Prize::none) {
-        searchLabel->setText(QStringLiteral("Con %1 numeri estratti nessuna cartella da %2 a %3 "
-                                            "ha un premio.")
-                                 .arg(searchedCount)
+        searchLabel->setText(QStringLiteral("Con %1 nessuna cartella da %2 a %3 ha un premio.")
+                                 .arg(counted(searchedCount, QStringLiteral("numero estratto"),
+                                              QStringLiteral("numeri estratti")))
                                  .arg(first)
                                  .arg(last));
         winnersText->clear();
         return;
     }
-    searchLabel->setText(QStringLiteral("Con %1 numeri estratti, il premio più alto è %2: %3 "
-                                        "cartelle da %4 a %5.")
-                             .arg(searchedCount)
+    searchLabel->setText(QStringLiteral("Con %1, il premio più alto è %2: %3 da %4 a %5.")
+                             .arg(counted(searchedCount, QStringLiteral("numero estratto"),
+                                          QStringLiteral("numeri estratti")))
                              .arg(prizeText(winners.prize))
-                             .arg(winners.cards.size())
+                             .arg(counted(winners.cards.size(), QStringLiteral("cartella"),
+                                          QStringLiteral("cartelle")))
                              .arg(first)
                              .arg(last));
     QStringList lines;

@@ -1,6 +1,7 @@
 #include "game/prizes.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // cartelle-verifica from the command line, as a spreadsheet user runs it.
@@ -12,6 +13,8 @@ private slots:
     void badArgumentsAreRefused_data();
     void badArgumentsAreRefused();
     void helpAndVersion();
+    void qtOptionsOpenTheWindow_data();
+    void qtOptionsOpenTheWindow();
 
 private:
     struct Run {
@@ -66,7 +69,12 @@ void TestCardList::badArgumentsAreRefused_data() {
         << QStringList{"--elenco", "9", "5"} << "la prima cartella (9) supera l'ultima (5)";
     QTest::newRow("beyond the highest card")
         << QStringList{"--elenco", "1", "2147474775"} << "La cartella 2147474775 non esiste";
-    QTest::newRow("unknown option") << QStringList{"--stampa"} << "stampa";
+    QTest::newRow("unknown option")
+        << QStringList{"--stampa"} << "argomento non riconosciuto «--stampa»";
+    QTest::newRow("numbers without --elenco")
+        << QStringList{"1", "2"} << "argomento non riconosciuto «1»";
+    QTest::newRow("a Qt option, then another argument")
+        << QStringList{"-style", "Fusion", "extra"} << "argomento non riconosciuto «extra»";
 }
 
 void TestCardList::badArgumentsAreRefused() {
@@ -83,9 +91,38 @@ void TestCardList::helpAndVersion() {
     const Run help = run({"--help"});
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.out.contains("--elenco"), help.out.constData());
+    // In Italian throughout, Qt's own words too.
+    QVERIFY2(help.out.contains("Utilizzo:") && help.out.contains("Mostra questo aiuto."),
+             help.out.constData());
     const Run version = run({"--version"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out.trimmed(), QByteArray("cartelle-verifica 1.0.0"));
+}
+
+void TestCardList::qtOptionsOpenTheWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"};
+    QTest::newRow("--platform=, -style, -reverse")
+        << QStringList{"--platform=offscreen", "-style", "Fusion", "-reverse"};
+}
+
+// A window runs until it is closed: still running after a second and a half, with nothing said,
+// it opened. Its board goes to a data folder of the test's own.
+void TestCardList::qtOptionsOpenTheWindow() {
+    QFETCH(QStringList, arguments);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VERIFICA_PROGRAM), arguments);
+    QVERIFY(process.waitForStarted());
+
+    QVERIFY2(!process.waitForFinished(1500), process.readAllStandardError().constData());
+    process.kill();
+    process.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestCardList)

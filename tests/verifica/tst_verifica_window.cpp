@@ -1,4 +1,5 @@
 #include "game/winners.h"
+#include "verifica/italian.h"
 #include "verifica/verifica_window.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@ class TestVerificaWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void numbersAreMarkedByClickAndByKeyboard();
@@ -26,6 +28,9 @@ private slots:
     void newGameAsksFirst_data();
     void newGameAsksFirst();
     void winnersAreListedWhileTheWindowGoesOn();
+    void enterInTheRangeFieldsSearches();
+    void fieldsShowAnyCardNumber();
+    void showingACardDoesNotMoveTheBoard();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -56,6 +61,11 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<VerificaWindow> window;
 };
+
+// As the program does: Qt's own texts in Italian.
+void TestVerificaWindow::initTestCase() {
+    speakItalian(*QCoreApplication::instance());
+}
 
 void TestVerificaWindow::init() {
     folder = std::make_unique<QTemporaryDir>();
@@ -163,30 +173,41 @@ void TestVerificaWindow::cardShowsItsDrawnNumbersAndPrize() {
 
 void TestVerificaWindow::newGameAsksFirst_data() {
     QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QList<int>>("drawn");
+    QTest::addColumn<QString>("question");
 
-    QTest::newRow("confirmed") << true;
-    QTest::newRow("not confirmed") << false;
+    const QString two =
+        QStringLiteral("Cancellare i 2 numeri estratti e iniziare una nuova partita?");
+    QTest::newRow("confirmed") << true << QList<int>{8, 80} << two;
+    QTest::newRow("not confirmed") << false << QList<int>{8, 80} << two;
+    QTest::newRow("one number") << true << QList<int>{8}
+                                << "Cancellare il numero estratto e iniziare una nuova partita?";
 }
 
 void TestVerificaWindow::newGameAsksFirst() {
     QFETCH(bool, confirmed);
-    clickNumber(8);
-    clickNumber(80);
+    QFETCH(QList<int>, drawn);
+    QFETCH(QString, question);
+    for (int number : drawn) {
+        clickNumber(number);
+    }
 
-    QString question;
+    QString asked;
+    QStringList buttons;
     QTimer::singleShot(0, window.get(), [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box);
-        question = box->text();
+        asked = box->text();
+        buttons = {box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
         box->button(confirmed ? QMessageBox::Yes : QMessageBox::No)->click();
     });
     QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
 
-    QCOMPARE(question,
-             QStringLiteral("Cancellare i 2 numeri estratti e iniziare una nuova partita?"));
-    QCOMPARE(text("estratti"),
-             confirmed ? QStringLiteral("Estratti: 0") : QStringLiteral("Estratti: 2"));
-    QCOMPARE(BoardFile(boardPath()).load().board.count(), confirmed ? 0 : 2);
+    QCOMPARE(asked, question);
+    QCOMPARE(buttons, (QStringList{"&Sì", "&No"}));
+    const int left = confirmed ? 0 : int(drawn.size());
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: %1").arg(left));
+    QCOMPARE(BoardFile(boardPath()).load().board.count(), left);
 }
 
 // The search runs beside the window, which goes on taking input; its list is the game
@@ -214,6 +235,40 @@ void TestVerificaWindow::winnersAreListedWhileTheWindowGoesOn() {
     QVERIFY2(
         first.startsWith(QStringLiteral("Cartella %1: ").arg(expected.cards.front().cardNumber)),
         qPrintable(first));
+}
+
+void TestVerificaWindow::enterInTheRangeFieldsSearches() {
+    clickNumber(12);
+    typeAndEnter("dallaCartella", QStringLiteral("1"));
+    QCOMPARE(text("statoRicerca"), QString()); // the range is not whole yet: no search
+    typeAndEnter("allaCartella", QStringLiteral("2000"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("statoRicerca"),
+                              QStringLiteral("Con 1 numero estratto nessuna cartella da 1 a 2000 "
+                                             "ha un premio."),
+                              20000);
+}
+
+void TestVerificaWindow::fieldsShowAnyCardNumber() {
+    for (const char* name : {"numeroCartella", "dallaCartella", "allaCartella"}) {
+        auto* field = control<QLineEdit>(name);
+        field->setText(QStringLiteral("-2147483648"));
+        const QRect room = field->contentsRect() - field->textMargins();
+        QVERIFY2(room.width() > field->fontMetrics().horizontalAdvance(field->text()), name);
+    }
+}
+
+// The longest texts a card brings: the lowest card number, and a prize in all three rows.
+void TestVerificaWindow::showingACardDoesNotMoveTheBoard() {
+    for (int number = 1; number <= 90; ++number) {
+        clickNumber(number);
+    }
+    auto* board = control<QWidget>("numero1")->parentWidget();
+    QCoreApplication::processEvents(); // the layout settles
+    const QRect before = board->geometry();
+    typeAndEnter("numeroCartella", QStringLiteral("-2147483648"));
+    QCOMPARE(text("premio"), QStringLiteral("Cartella -2147483648: tombola (righe 1, 2, 3)"));
+    QCoreApplication::processEvents(); // the layout settles
+    QCOMPARE(board->geometry(), before);
 }
 
 QTEST_MAIN(TestVerificaWindow)
