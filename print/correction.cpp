@@ -32,10 +32,8 @@ bool isDigit(char c) {
 
 // "+1,5" and "-0,3": the sign always shown but for 0, the decimal comma of Italian.
 std::string signedItalian(std::int32_t tenths) {
-    std::string text = tenthsText(tenths);
-    if (tenths > 0) {
-        text.insert(0, "+");
-    }
+    std::string text(tenths > 0 ? "+" : "");
+    text.append(tenthsText(tenths));
     if (const auto point = text.find('.'); point != std::string::npos) {
         text[point] = ',';
     }
@@ -83,9 +81,11 @@ std::optional<std::int32_t> tenthsFromText(std::string_view text) {
 
 std::string tenthsText(std::int32_t tenths) {
     const std::int32_t magnitude = std::abs(tenths);
-    std::string text = (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10);
+    std::string text(tenths < 0 ? "-" : "");
+    text.append(std::to_string(magnitude / 10));
     if (magnitude % 10 != 0) {
-        text += "." + std::to_string(magnitude % 10);
+        text.push_back('.');
+        text.append(std::to_string(magnitude % 10));
     }
     return text;
 }

@@ -6,10 +6,16 @@ namespace print {
 
 namespace {
 
+// "30 s", "0,5 s".
 std::string secondsText(std::chrono::milliseconds duration) {
     const auto tenths = (duration.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "") +
-           " s";
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) {
+        text.push_back(',');
+        text.append(std::to_string(tenths % 10));
+    }
+    text.append(" s");
+    return text;
 }
 
 bool isThisMachine(const std::string& server) {
