@@ -66,8 +66,27 @@ void BoardFile::save(const game::Board& board) const {
     if (!file.open(QIODevice::WriteOnly)) {
         fail(file.errorString());
     }
+    // The write is only buffered: a full disk shows at the flush, and a board that did not
+    // reach the disk must not be renamed over the one that did.
     const QByteArray text = QByteArray::fromStdString(board.toText());
-    if (file.write(text) != text.size() || !file.commit()) {
+    if (file.write(text) != text.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(reason);
+    }
+    if (!file.commit()) {
         fail(file.errorString());
     }
+}
+
+bool BoardFile::take() {
+    if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
+        return false;
+    }
+    auto taken = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
+    if (!taken->tryLock()) {
+        return false;
+    }
+    lock = std::move(taken);
+    return true;
 }

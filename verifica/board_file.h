@@ -2,7 +2,10 @@
 
 #include "game/board.h"
 
+#include <QLockFile>
 #include <QString>
+
+#include <memory>
 
 // The board of the game in progress, kept in a small file so that it survives a crash or a
 // power cut: written whole to a temporary file and renamed over the old one on every change,
@@ -25,11 +28,17 @@ public:
     // Throws std::runtime_error, naming the file and the reason, when the board cannot be saved.
     void save(const game::Board& board) const;
 
+    // Takes the board for this program, with a lock file beside it, so that a second program
+    // on the same board cannot overwrite it; false when another running program holds it. A
+    // lock left by a program that died is taken over. Held until the object goes.
+    bool take();
+
     const QString& path() const { return filePath; }
 
 private:
     QString setAside(const QString& reason);
 
     QString filePath;
+    std::unique_ptr<QLockFile> lock;
     bool keepOff = false; // a damaged file that could not be moved aside stays untouched
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <iostream>
@@ -148,7 +149,16 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     speakItalian(application);
-    VerificaWindow window(BoardFile(BoardFile::defaultPath()));
+    BoardFile file(BoardFile::defaultPath());
+    if (!file.take()) {
+        const QString taken = QStringLiteral("Il tabellone è già aperto in un'altra finestra di "
+                                             "Verifica cartelle: una serata, un tabellone. "
+                                             "Continuare in quella finestra.");
+        std::fprintf(stderr, "cartelle-verifica: %s\n", qPrintable(taken));
+        QMessageBox::warning(nullptr, QStringLiteral("Verifica cartelle"), taken);
+        return 1;
+    }
+    VerificaWindow window(std::move(file));
     window.show();
     return QApplication::exec();
 }

@@ -84,10 +84,8 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     BoardFile::Loaded loaded = boardFile.load();
     board = loaded.board;
     say(loaded.problem);
-    for (int number : board.order()) {
-        numberButtons[number]->setChecked(true);
-    }
-    boardChanged();
+    // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
+    showBoard();
 }
 
 VerificaWindow::~VerificaWindow() {
@@ -271,17 +269,21 @@ void VerificaWindow::newGame() {
 
 // Saves the board and brings everything that shows it up to date.
 void VerificaWindow::boardChanged() {
+    try {
+        boardFile.save(board);
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+    }
+    showBoard();
+}
+
+void VerificaWindow::showBoard() {
     for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
         numberButtons[number]->setChecked(board.isDrawn(number));
     }
     countLabel->setText(QStringLiteral("Estratti: %1").arg(board.count()));
     const std::optional<int> last = board.last();
     lastLabel->setText(QStringLiteral("Ultimo: %1").arg(last ? QString::number(*last) : "—"));
-    try {
-        boardFile.save(board);
-    } catch (const std::exception& error) {
-        say(QString::fromUtf8(error.what()));
-    }
     showCheck();
     if (searchedRange) {
         startSearch();

@@ -37,6 +37,7 @@ private:
     void markTypedNumber();
     void newGame();
     void boardChanged();
+    void showBoard();
     void showCard();
     void showCheck();
     void searchWinners();

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 // The file that keeps the drawn numbers through a crash or a power cut.
 class TestBoardFile : public QObject {
@@ -18,6 +22,8 @@ private slots:
     void unreadableFileIsSetAsideAndReported_data();
     void unreadableFileIsSetAsideAndReported();
     void unwritableFolderIsReported();
+    void saveOnAFullDiskKeepsThePreviousBoard();
+    void secondOpenerFindsTheBoardTaken();
 
 private:
     QString path() const { return folder->filePath(QStringLiteral("dati/tabellone.txt")); }
@@ -114,6 +120,50 @@ void TestBoardFile::unwritableFolderIsReported() {
                      .startsWith(QStringLiteral("Impossibile salvare il tabellone in ")),
                  error.what());
     }
+}
+
+// The board's folder on a small file system that fills up: the save fails, says so, and the
+// file still holds the board saved before.
+void TestBoardFile::saveOnAFullDiskKeepsThePreviousBoard() {
+    const QString small = folder->filePath(QStringLiteral("piccolo"));
+    QVERIFY(QDir().mkpath(small));
+    if (geteuid() != 0 || mount("tmpfs", qPrintable(small), "tmpfs", 0, "size=64k") != 0) {
+        QSKIP("a small file system needs root, to mount a tmpfs");
+    }
+    const auto unmount = qScopeGuard([&] { umount2(qPrintable(small), MNT_DETACH); });
+    const QString boardPath = small + QStringLiteral("/tabellone.txt");
+    game::Board board;
+    for (int number : {5, 50, 89}) {
+        board.mark(number);
+    }
+    BoardFile file(boardPath);
+    file.save(board);
+    QFile filler(small + QStringLiteral("/riempitivo"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'x')) == 4096) {
+    }
+
+    game::Board more = board;
+    more.mark(7);
+    try {
+        file.save(more);
+        QFAIL("the save on a full disk reported no error");
+    } catch (const std::runtime_error& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).startsWith("Impossibile salvare il tabellone in "),
+                 error.what());
+    }
+    QCOMPARE(BoardFile(boardPath).load().board, board);
+}
+
+// One board, one window: a second program on the same board finds it taken while the first
+// holds it, and takes it once the first has let it go.
+void TestBoardFile::secondOpenerFindsTheBoardTaken() {
+    auto first = std::make_unique<BoardFile>(path());
+    QVERIFY(first->take());
+    BoardFile second(path());
+    QVERIFY(!second.take());
+    first.reset();
+    QVERIFY(second.take());
 }
 
 QTEST_GUILESS_MAIN(TestBoardFile)

@@ -31,6 +31,7 @@ private slots:
     void enterInTheRangeFieldsSearches();
     void fieldsShowAnyCardNumber();
     void showingACardDoesNotMoveTheBoard();
+    void boardThatCannotBeSavedIsSaidAtOnce();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -269,6 +270,23 @@ void TestVerificaWindow::showingACardDoesNotMoveTheBoard() {
     QCOMPARE(text("premio"), QStringLiteral("Cartella -2147483648: tombola (righe 1, 2, 3)"));
     QCoreApplication::processEvents(); // the layout settles
     QCOMPARE(board->geometry(), before);
+}
+
+// The caller must know at the first number that the board is not kept, not after the evening.
+void TestVerificaWindow::boardThatCannotBeSavedIsSaidAtOnce() {
+    const QString blocked = folder->filePath(QStringLiteral("file"));
+    QFile plain(blocked);
+    QVERIFY(plain.open(QIODevice::WriteOnly)); // a file where the board's folder should be
+    plain.close();
+    window = std::make_unique<VerificaWindow>(BoardFile(blocked + QStringLiteral("/t.txt")));
+    window->show();
+    QCOMPARE(text("messaggio"), QString()); // nothing to save yet
+
+    clickNumber(33);
+
+    QVERIFY2(text("messaggio").startsWith(QStringLiteral("Impossibile salvare il tabellone in ")),
+             qPrintable(text("messaggio")));
+    QVERIFY(control<QPushButton>("numero33")->isChecked());
 }
 
 QTEST_MAIN(TestVerificaWindow)
