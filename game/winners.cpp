@@ -27,13 +27,19 @@ private:
 
 // The winners of one slice of the range, in order.
 Winners searchSlice(std::int64_t first, std::int64_t last, const Board& board,
-                    const std::atomic<bool>* cancelled) {
+                    const std::atomic<bool>* cancelled, std::atomic<std::int64_t>* checked) {
     CardMaker maker;
     Winners found;
     for (std::int64_t number = first; number <= last; ++number) {
-        if (cancelled && (number & 1023) == 0 && cancelled->load(std::memory_order_relaxed)) {
-            found.complete = false;
-            break;
+        // Every 1024 cards: the cancel is looked at, and the progress told.
+        if ((number & 1023) == 0) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                found.complete = false;
+                break;
+            }
+            if (checked && number != first) {
+                checked->fetch_add(1024, std::memory_order_relaxed);
+            }
         }
         const CardCheck check = checkCard(maker.make(static_cast<std::int32_t>(number)), board);
         if (check.best == Prize::none || check.best < found.prize) {
@@ -51,7 +57,7 @@ Winners searchSlice(std::int64_t first, std::int64_t last, const Board& board,
 } // namespace
 
 Winners findWinners(std::int32_t first, std::int32_t last, const Board& board, unsigned threads,
-                    const std::atomic<bool>* cancelled) {
+                    const std::atomic<bool>* cancelled, std::atomic<std::int64_t>* checked) {
     if (first > last || last > cards::CardState::highestCardNumber) {
         throw std::invalid_argument("intervallo di cartelle non valido");
     }
@@ -68,7 +74,8 @@ Winners findWinners(std::int32_t first, std::int32_t last, const Board& board, u
             const std::int64_t from = first + count * slice / slices;
             const std::int64_t to = first + count * (slice + 1) / slices - 1;
             workers.emplace_back([&, slice, from, to] {
-                results[static_cast<std::size_t>(slice)] = searchSlice(from, to, board, cancelled);
+                results[static_cast<std::size_t>(slice)] =
+                    searchSlice(from, to, board, cancelled, checked);
             });
         }
     }

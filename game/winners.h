@@ -23,8 +23,10 @@ struct Winners {
 
 // Checks every card from `first` to `last` against the board, spread over `threads` threads
 // (the machine's cores when 0). `first` must not exceed `last`, and neither the highest card
-// number. A search whose `cancelled` flag is raised stops early and says so.
+// number. A search whose `cancelled` flag is raised stops early and says so. `checked`, when
+// given, counts the cards checked so far, for a progress shown elsewhere.
 Winners findWinners(std::int32_t first, std::int32_t last, const Board& board, unsigned threads = 0,
-                    const std::atomic<bool>* cancelled = nullptr);
+                    const std::atomic<bool>* cancelled = nullptr,
+                    std::atomic<std::int64_t>* checked = nullptr);
 
 } // namespace game

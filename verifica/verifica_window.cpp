@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace {
 
 const QString title = QStringLiteral("Verifica cartelle");
@@ -199,6 +201,14 @@ QWidget* VerificaWindow::createWinners() {
     searchButton->setObjectName(QStringLiteral("chiHaVinto"));
     searchButton->setAutoDefault(false);
     connect(searchButton, &QPushButton::clicked, this, &VerificaWindow::searchWinners);
+    stopButton = new QPushButton(QStringLiteral("Ferma"), box);
+    stopButton->setObjectName(QStringLiteral("fermaRicerca"));
+    stopButton->setAutoDefault(false);
+    stopButton->setEnabled(false);
+    connect(stopButton, &QPushButton::clicked, this, &VerificaWindow::stopSearch);
+    progressTimer = new QTimer(this);
+    progressTimer->setInterval(100);
+    connect(progressTimer, &QTimer::timeout, this, &VerificaWindow::showProgress);
     searchLabel = new QLabel(box);
     searchLabel->setObjectName(QStringLiteral("statoRicerca"));
     searchLabel->setWordWrap(true);
@@ -212,6 +222,7 @@ QWidget* VerificaWindow::createWinners() {
     line->addWidget(new QLabel(QStringLiteral("a"), box));
     line->addWidget(lastField);
     line->addWidget(searchButton);
+    line->addWidget(stopButton);
     auto* layout = new QVBoxLayout(box);
     layout->addLayout(line);
     layout->addWidget(searchLabel);
@@ -341,32 +352,72 @@ void VerificaWindow::searchWinners() {
         say({});
         startSearch();
     } catch (const std::exception& error) {
+        // No answer of an earlier search may stand as the answer to this one.
+        cancelRunningSearch();
+        searchedRange.reset();
+        searchLabel->clear();
+        winnersText->clear();
         say(QString::fromUtf8(error.what()));
     }
+}
+
+void VerificaWindow::cancelRunningSearch() {
+    if (cancelSearch) {
+        *cancelSearch = true;
+    }
+    progressTimer->stop();
+    stopButton->setEnabled(false);
+}
+
+// Stopped by the operator: marking more numbers does not start it again.
+void VerificaWindow::stopSearch() {
+    cancelRunningSearch();
+    searchedRange.reset();
+    searchLabel->setText(
+        QStringLiteral("Ricerca fermata: premere «Chi ha vinto?» per cercare di nuovo."));
+}
+
+void VerificaWindow::showProgress() {
+    const auto [first, last] = *searchedRange;
+    const double total = double(last) - double(first) + 1;
+    const int percent = std::min(99, static_cast<int>(100 * double(*searchChecked) / total));
+    searchLabel->setText(QStringLiteral("Ricerca fra le cartelle da %1 a %2… %3%")
+                             .arg(first)
+                             .arg(last)
+                             .arg(percent));
 }
 
 // Searches on other threads, so that the window goes on; a search that a newer one replaces
 // is cancelled.
 void VerificaWindow::startSearch() {
-    if (cancelSearch) {
-        *cancelSearch = true;
+    cancelRunningSearch();
+    // With no number drawn no card holds anything: there is nothing to search.
+    if (board.count() == 0) {
+        searchLabel->setText(
+            QStringLiteral("Nessun numero estratto: nessuna cartella ha ancora un premio."));
+        winnersText->clear();
+        return;
     }
     cancelSearch = std::make_shared<std::atomic<bool>>(false);
+    searchChecked = std::make_shared<std::atomic<std::int64_t>>(0);
     const auto [first, last] = *searchedRange;
     searchedCount = board.count();
-    searchLabel->setText(
-        QStringLiteral("Ricerca fra le cartelle da %1 a %2…").arg(first).arg(last));
-    search.setFuture(
-        QtConcurrent::run([snapshot = board, first = first, last = last, cancel = cancelSearch] {
-            return game::findWinners(first, last, snapshot, 0, cancel.get());
-        }));
+    showProgress();
+    progressTimer->start();
+    stopButton->setEnabled(true);
+    search.setFuture(QtConcurrent::run([snapshot = board, first = first, last = last,
+                                        cancel = cancelSearch, checked = searchChecked] {
+        return game::findWinners(first, last, snapshot, 0, cancel.get(), checked.get());
+    }));
 }
 
 void VerificaWindow::showWinners() {
     const game::Winners winners = search.result();
     if (!winners.complete) {
-        return; // a newer search is on its way
+        return; // stopped, or a newer search is on its way
     }
+    progressTimer->stop();
+    stopButton->setEnabled(false);
     const auto [first, last] = *searchedRange;
     if (winners.prize == game::Prize::none) {
         searchLabel->setText(QStringLiteral("Con %1 nessuna cartella da %2 a %3 ha un premio.")

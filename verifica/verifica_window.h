@@ -6,6 +6,7 @@
 #include "verifica/board_file.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -42,6 +43,9 @@ private:
     void showCheck();
     void searchWinners();
     void startSearch();
+    void stopSearch();
+    void cancelRunningSearch();
+    void showProgress();
     void showWinners();
     void say(const QString& message);
 
@@ -67,6 +71,9 @@ private:
     QPlainTextEdit* winnersText = nullptr;
     std::optional<std::pair<std::int32_t, std::int32_t>> searchedRange;
     std::shared_ptr<std::atomic<bool>> cancelSearch;
+    std::shared_ptr<std::atomic<std::int64_t>> searchChecked; // cards checked so far
+    QTimer* progressTimer = nullptr;
+    QPushButton* stopButton = nullptr;
     QFutureWatcher<game::Winners> search;
     int searchedCount = 0;
 };

@@ -7,6 +7,7 @@
 #include "game/winners.h"
 #include "tests/support/expected_cards.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <bit>
@@ -66,6 +67,7 @@ private slots:
     void cardNumbersAreReadStrictly();
     void winnersAreTheCardsWithTheBestPrize();
     void cancelledSearchSaysSo();
+    void winnersAtTheSlicesBoundaries();
 };
 
 // Bit for bit, over seeds from all of the 32-bit range and past the 227 draws that the fast
@@ -308,10 +310,70 @@ void TestGameRules::winnersAreTheCardsWithTheBestPrize() {
     QVERIFY(game::findWinners(1, 10, Board{}).cards.empty());
 }
 
+// Cancelled, the search over every card says so, and stops at once instead of running on.
 void TestGameRules::cancelledSearchSaysSo() {
     const std::atomic<bool> cancelled = true;
-    const game::Winners winners = game::findWinners(1, 100000, Board{}, 2, &cancelled);
+    QElapsedTimer clock;
+    clock.start();
+    const game::Winners winners =
+        game::findWinners(1, cards::CardState::highestCardNumber, Board{}, 2, &cancelled);
     QVERIFY(!winners.complete);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+}
+
+namespace {
+
+// The cards of the range that hold its best prize, checked one by one.
+std::vector<std::int32_t> winnersOneByOne(std::int32_t first, std::int32_t last,
+                                          const Board& board) {
+    Prize best = Prize::none;
+    std::vector<std::int32_t> found;
+    for (std::int32_t number = first; number <= last; ++number) {
+        const game::CardCheck check = game::checkCard(game::cardFor(number), board);
+        if (check.best > best) {
+            best = check.best;
+            found.clear();
+        }
+        if (check.best == best && best != Prize::none) {
+            found.push_back(number);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Ranges laid out so that a winning card stands first in a slice, or last in the one before,
+// for several numbers of threads: a slice that overlaps its neighbour lists it twice, one that
+// skips its first card misses it, and the lower prizes of the other slices must stay out.
+void TestGameRules::winnersAtTheSlicesBoundaries() {
+    // Twelve numbers: the best prize is rare enough that most slices hold only lower ones.
+    Board board;
+    for (int number : {3, 14, 22, 35, 41, 56, 68, 77, 85, 9, 18, 27}) {
+        board.mark(number);
+    }
+    const std::vector<std::int32_t> wide = winnersOneByOne(-20000, 20000, board);
+    QVERIFY(!wide.empty());
+    // The winner nearest 0, so that every range below lies inside the wide one.
+    const std::int32_t winner = *std::min_element(
+        wide.begin(), wide.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); });
+
+    constexpr std::int32_t slice = 4096; // the smallest slice the search makes
+    for (unsigned threads : {2u, 3u, 4u}) {
+        for (std::int32_t before : {slice, slice - 1}) {
+            const std::int32_t first = winner - before;
+            const std::int32_t last = first + slice * std::int32_t(threads) - 1;
+            const std::vector<std::int32_t> expected = winnersOneByOne(first, last, board);
+            QVERIFY(std::find(expected.begin(), expected.end(), winner) != expected.end());
+
+            const game::Winners winners = game::findWinners(first, last, board, threads);
+            std::vector<std::int32_t> found;
+            for (const game::Winner& card : winners.cards) {
+                found.push_back(card.cardNumber);
+            }
+            QCOMPARE(found, expected);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestGameRules)

@@ -2,11 +2,13 @@
 #include "verifica/italian.h"
 #include "verifica/verifica_window.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +34,10 @@ private slots:
     void fieldsShowAnyCardNumber();
     void showingACardDoesNotMoveTheBoard();
     void boardThatCannotBeSavedIsSaidAtOnce();
+    void longSearchShowsItsProgressAndStops();
+    void closingDoesNotWaitForASearch();
+    void noNumberDrawnSearchesNothing();
+    void refusedRangeClearsTheEarlierAnswer();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -287,6 +293,64 @@ void TestVerificaWindow::boardThatCannotBeSavedIsSaidAtOnce() {
     QVERIFY2(text("messaggio").startsWith(QStringLiteral("Impossibile salvare il tabellone in ")),
              qPrintable(text("messaggio")));
     QVERIFY(control<QPushButton>("numero33")->isChecked());
+}
+
+void TestVerificaWindow::longSearchShowsItsProgressAndStops() {
+    clickNumber(40);
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    typeAndEnter("allaCartella", QStringLiteral("2147474774"));
+    QTRY_VERIFY2(QRegularExpression(QStringLiteral("^Ricerca fra le cartelle da 1 a 2147474774… "
+                                                   "[1-9][0-9]?%$"))
+                     .match(text("statoRicerca"))
+                     .hasMatch(),
+                 qPrintable(text("statoRicerca")));
+
+    QTest::mouseClick(control<QPushButton>("fermaRicerca"), Qt::LeftButton);
+    QCOMPARE(text("statoRicerca"),
+             QStringLiteral("Ricerca fermata: premere «Chi ha vinto?» per cercare di nuovo."));
+    clickNumber(41); // a stopped search does not start again by itself
+    QTest::qWait(300);
+    QCOMPARE(text("statoRicerca"),
+             QStringLiteral("Ricerca fermata: premere «Chi ha vinto?» per cercare di nuovo."));
+    QVERIFY(!control<QPushButton>("fermaRicerca")->isEnabled());
+}
+
+void TestVerificaWindow::closingDoesNotWaitForASearch() {
+    clickNumber(40);
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    typeAndEnter("allaCartella", QStringLiteral("2147474774"));
+    QTest::qWait(200);
+
+    QElapsedTimer clock;
+    clock.start();
+    window.reset();
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed()) + " ms"));
+}
+
+void TestVerificaWindow::noNumberDrawnSearchesNothing() {
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    typeAndEnter("allaCartella", QStringLiteral("2147474774"));
+    QCOMPARE(text("statoRicerca"),
+             QStringLiteral("Nessun numero estratto: nessuna cartella ha ancora un premio."));
+    QVERIFY(!control<QPushButton>("fermaRicerca")->isEnabled());
+}
+
+void TestVerificaWindow::refusedRangeClearsTheEarlierAnswer() {
+    for (int number : {12, 23}) {
+        clickNumber(number);
+    }
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    typeAndEnter("allaCartella", QStringLiteral("2000"));
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").startsWith(QStringLiteral("Con 2 numeri")),
+                             20000);
+    QVERIFY(!control<QPlainTextEdit>("vincitori")->toPlainText().isEmpty());
+
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("5"));
+    typeAndEnter("allaCartella", QStringLiteral("3"));
+
+    QCOMPARE(text("messaggio"), QStringLiteral("La prima cartella venduta supera l'ultima"));
+    QCOMPARE(text("statoRicerca"), QString());
+    QCOMPARE(control<QPlainTextEdit>("vincitori")->toPlainText(), QString());
 }
 
 QTEST_MAIN(TestVerificaWindow)
