@@ -2,6 +2,7 @@
 #include "game/card_number.h"
 #include "verifica/board_file.h"
 #include "verifica/italian.h"
+#include "verifica/typed_number.h"
 #include "verifica/verifica_window.h"
 
 #include <QApplication>
@@ -118,8 +119,8 @@ int runCommandLine(QCoreApplication& application) {
                                    "l'aiuto)"));
     }
     try {
-        const std::int32_t first = game::parseCardNumber(range[0].toStdString());
-        const std::int32_t last = game::parseCardNumber(range[1].toStdString());
+        const std::int32_t first = game::parseCardNumber(typedNumber(range[0]));
+        const std::int32_t last = game::parseCardNumber(typedNumber(range[1]));
         if (first > last) {
             return fail(
                 QStringLiteral("la prima cartella (%1) supera l'ultima (%2)").arg(first).arg(last));

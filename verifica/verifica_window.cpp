@@ -1,6 +1,7 @@
 #include "verifica/verifica_window.h"
 
 #include "game/card_number.h"
+#include "verifica/typed_number.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -303,7 +304,7 @@ void VerificaWindow::showBoard() {
 
 void VerificaWindow::showCard() {
     try {
-        const std::int32_t number = game::parseCardNumber(cardField->text().toStdString());
+        const std::int32_t number = game::parseCardNumber(typedNumber(cardField->text()));
         card = game::cardFor(number);
         shownCard = number;
         say({});
@@ -343,8 +344,8 @@ void VerificaWindow::showCheck() {
 
 void VerificaWindow::searchWinners() {
     try {
-        const std::int32_t first = game::parseCardNumber(firstField->text().toStdString());
-        const std::int32_t last = game::parseCardNumber(lastField->text().toStdString());
+        const std::int32_t first = game::parseCardNumber(typedNumber(firstField->text()));
+        const std::int32_t last = game::parseCardNumber(typedNumber(lastField->text()));
         if (first > last) {
             throw game::CardNumberError("La prima cartella venduta supera l'ultima");
         }

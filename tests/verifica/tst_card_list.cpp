@@ -13,6 +13,8 @@ private slots:
     void badArgumentsAreRefused_data();
     void badArgumentsAreRefused();
     void helpAndVersion();
+    void fullWidthDigitsReadAsThePrintersFields();
+    void failedWriteIsAnError();
     void qtOptionsOpenTheWindow_data();
     void qtOptionsOpenTheWindow();
 
@@ -97,6 +99,23 @@ void TestCardList::helpAndVersion() {
     const Run version = run({"--version"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out.trimmed(), QByteArray("cartelle-verifica 1.0.0"));
+}
+
+void TestCardList::fullWidthDigitsReadAsThePrintersFields() {
+    const Run listed = run({"--elenco", "\uFF11", "\uFF12"});
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.out, run({"--elenco", "1", "2"}).out);
+}
+
+// A full disk behind the redirection: the list is not whole, and the exit status says so.
+void TestCardList::failedWriteIsAnError() {
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(VERIFICA_PROGRAM), {"--elenco", "1", "100000"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(process.readAllStandardError().contains("scrittura dell'elenco interrotta"),
+             "no message on a failed write");
 }
 
 void TestCardList::qtOptionsOpenTheWindow_data() {

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 // The window of "Verifica cartelle" on the offscreen platform, with its board in a file of the
 // test's own.
 class TestVerificaWindow : public QObject {
@@ -55,7 +57,14 @@ private:
     void typeAndEnter(const char* field, const QString& typed) {
         auto* edit = control<QLineEdit>(field);
         edit->clear();
-        QTest::keyClicks(edit, typed);
+        // What the keyboard of the test cannot type comes as a paste does.
+        const bool typeable =
+            std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (typeable) {
+            QTest::keyClicks(edit, typed);
+        } else {
+            edit->insert(typed);
+        }
         QTest::keyClick(edit, Qt::Key_Return);
     }
     void openWindow() {
@@ -128,6 +137,11 @@ void TestVerificaWindow::cardField_data() {
 
     QTest::newRow("a card") << "1"
                             << "";
+    // Digits and blanks read as the printer's fields read them.
+    QTest::newRow("a full-width digit") << "\uFF11"
+                                        << "";
+    QTest::newRow("invisible and non-breaking blanks") << "\u200B\u00A01\u2060"
+                                                       << "";
     QTest::newRow("letters") << "uno"
                              << "«uno» non è un numero di cartella: scrivere un numero intero";
     QTest::newRow("a fraction") << "1.5"
@@ -214,6 +228,8 @@ void TestVerificaWindow::newGameAsksFirst() {
     QCOMPARE(buttons, (QStringList{"&Sì", "&No"}));
     const int left = confirmed ? 0 : int(drawn.size());
     QCOMPARE(text("estratti"), QStringLiteral("Estratti: %1").arg(left));
+    // The board shows it too: no number of the old game stays lit.
+    QCOMPARE(control<QPushButton>("numero8")->isChecked(), !confirmed);
     QCOMPARE(BoardFile(boardPath()).load().board.count(), left);
 }
 
