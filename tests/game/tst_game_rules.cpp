@@ -271,6 +271,28 @@ void TestGameRules::cardNumbersAreReadStrictly() {
     }
 }
 
+namespace {
+
+// The cards of the range that hold its best prize, checked one by one.
+std::vector<std::int32_t> winnersOneByOne(std::int32_t first, std::int32_t last,
+                                          const Board& board) {
+    Prize best = Prize::none;
+    std::vector<std::int32_t> found;
+    for (std::int32_t number = first; number <= last; ++number) {
+        const game::CardCheck check = game::checkCard(game::cardFor(number), board);
+        if (check.best > best) {
+            best = check.best;
+            found.clear();
+        }
+        if (check.best == best && best != Prize::none) {
+            found.push_back(number);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 // The search over a range against card-by-card checks, on one thread and on several, with the
 // range cut into slices that meet inside it.
 void TestGameRules::winnersAreTheCardsWithTheBestPrize() {
@@ -280,18 +302,9 @@ void TestGameRules::winnersAreTheCardsWithTheBestPrize() {
     }
     const std::int32_t first = -6000;
     const std::int32_t last = 6000;
-    Prize best = Prize::none;
-    std::vector<std::int32_t> expected;
-    for (std::int32_t number = first; number <= last; ++number) {
-        const game::CardCheck check = game::checkCard(game::cardFor(number), board);
-        if (check.best > best) {
-            best = check.best;
-            expected.clear();
-        }
-        if (check.best == best && best != Prize::none) {
-            expected.push_back(number);
-        }
-    }
+    const std::vector<std::int32_t> expected = winnersOneByOne(first, last, board);
+    QVERIFY(!expected.empty());
+    const Prize best = game::checkCard(game::cardFor(expected.front()), board).best;
     QVERIFY(best >= Prize::terno);
 
     for (unsigned threads : {1u, 3u}) {
@@ -320,28 +333,6 @@ void TestGameRules::cancelledSearchSaysSo() {
     QVERIFY(!winners.complete);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
 }
-
-namespace {
-
-// The cards of the range that hold its best prize, checked one by one.
-std::vector<std::int32_t> winnersOneByOne(std::int32_t first, std::int32_t last,
-                                          const Board& board) {
-    Prize best = Prize::none;
-    std::vector<std::int32_t> found;
-    for (std::int32_t number = first; number <= last; ++number) {
-        const game::CardCheck check = game::checkCard(game::cardFor(number), board);
-        if (check.best > best) {
-            best = check.best;
-            found.clear();
-        }
-        if (check.best == best && best != Prize::none) {
-            found.push_back(number);
-        }
-    }
-    return found;
-}
-
-} // namespace
 
 // Ranges laid out so that a winning card stands first in a slice, or last in the one before,
 // for several numbers of threads: a slice that overlaps its neighbour lists it twice, one that
