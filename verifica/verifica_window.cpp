@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,18 @@ QString rowsText(const std::vector<int>& rows) {
 
 QString prizeText(game::Prize prize) {
     return QString::fromStdString(game::prizeName(prize));
+}
+
+// The tabellone as Italian players know it: ten numbers a row, nine rows, in six blocks of
+// fifteen (three rows of five: 1-5, 11-15, 21-25 is the first block, 6-10, 16-20, 26-30 the
+// second, and so on), with a gap between the blocks. Where a number stands in the grid, the
+// gaps taking a column and two rows of their own.
+constexpr int blockGap = 12;
+
+std::pair<int, int> boardCell(int number) {
+    const int row = (number - 1) / 10;
+    const int column = (number - 1) % 10;
+    return {row + row / 3, column + column / 5};
 }
 
 // "1 numero estratto", "2 numeri estratti": a count with its noun in the right number.
@@ -110,9 +123,14 @@ QWidget* VerificaWindow::createBoard() {
         button->setMinimumSize(34, 30);
         button->setStyleSheet(QStringLiteral("QPushButton:checked { %1 }").arg(markedStyle));
         connect(button, &QPushButton::clicked, this, [this, number] { toggleNumber(number); });
-        grid->addWidget(button, (number - 1) / 10, (number - 1) % 10);
+        const auto [row, column] = boardCell(number);
+        grid->addWidget(button, row, column);
         numberButtons[number] = button;
     }
+    // The gaps between the blocks: a column between the halves, a row between the thirds.
+    grid->setColumnMinimumWidth(5, blockGap);
+    grid->setRowMinimumHeight(3, blockGap);
+    grid->setRowMinimumHeight(7, blockGap);
 
     drawnField = new QLineEdit(box);
     drawnField->setObjectName(QStringLiteral("numeroEstratto"));

@@ -40,6 +40,7 @@ private slots:
     void closingDoesNotWaitForASearch();
     void noNumberDrawnSearchesNothing();
     void refusedRangeClearsTheEarlierAnswer();
+    void boardStandsInSixBlocks();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -367,6 +368,23 @@ void TestVerificaWindow::refusedRangeClearsTheEarlierAnswer() {
     QCOMPARE(text("messaggio"), QStringLiteral("La prima cartella venduta supera l'ultima"));
     QCOMPARE(text("statoRicerca"), QString());
     QCOMPARE(control<QPlainTextEdit>("vincitori")->toPlainText(), QString());
+}
+
+// Ten a row, nine rows, six blocks of fifteen: the gap between two blocks is wider than the
+// space between two numbers of a block, across and down.
+void TestVerificaWindow::boardStandsInSixBlocks() {
+    const auto at = [this](int number) {
+        return control<QPushButton>(QStringLiteral("numero%1").arg(number))->geometry();
+    };
+    const int across = at(2).left() - at(1).right(); // inside a block
+    const int down = at(11).top() - at(1).bottom();
+    QCOMPARE(at(10).top(), at(1).top());   // one row
+    QCOMPARE(at(81).left(), at(1).left()); // one column
+    QVERIFY(at(6).left() - at(5).right() > across + 6);
+    QVERIFY(at(31).top() - at(21).bottom() > down + 6);
+    QVERIFY(at(61).top() - at(51).bottom() > down + 6);
+    QCOMPARE(at(16).left() - at(15).right(), at(6).left() - at(5).right());
+    QCOMPARE(at(41).top() - at(31).bottom(), down); // inside the middle blocks
 }
 
 QTEST_MAIN(TestVerificaWindow)
