@@ -1,21 +1,24 @@
 #include "verifica/verifica_window.h"
 
 #include "game/card_number.h"
+#include "verifica/tabellone.h"
 #include "verifica/typed_number.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -40,17 +43,8 @@ QString prizeText(game::Prize prize) {
     return QString::fromStdString(game::prizeName(prize));
 }
 
-// The tabellone as Italian players know it: ten numbers a row, nine rows, in six blocks of
-// fifteen (three rows of five: 1-5, 11-15, 21-25 is the first block, 6-10, 16-20, 26-30 the
-// second, and so on), with a gap between the blocks. Where a number stands in the grid, the
-// gaps taking a column and two rows of their own.
+// The space between two blocks of the tabellone, in pixels.
 constexpr int blockGap = 12;
-
-std::pair<int, int> boardCell(int number) {
-    const int row = (number - 1) / 10;
-    const int column = (number - 1) % 10;
-    return {row + row / 3, column + column / 5};
-}
 
 // "1 numero estratto", "2 numeri estratti": a count with its noun in the right number.
 QString counted(std::size_t count, const QString& one, const QString& many) {
@@ -93,6 +87,7 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     columns->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
+    layout->addWidget(createHallControls());
     layout->addWidget(messageLabel);
 
     connect(&search, &QFutureWatcher<game::Winners>::finished, this, &VerificaWindow::showWinners);
@@ -102,6 +97,72 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     say(loaded.problem);
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
+}
+
+QWidget* VerificaWindow::createHallControls() {
+    auto* box = new QGroupBox(QStringLiteral("Sala"), this);
+    hallScreenChoice = new QComboBox(box);
+    hallScreenChoice->setObjectName(QStringLiteral("schermoSala"));
+    for (QScreen* screen : QGuiApplication::screens()) {
+        hallScreenChoice->addItem(QStringLiteral("%1 (%2×%3)")
+                                      .arg(screen->name())
+                                      .arg(screen->geometry().width())
+                                      .arg(screen->geometry().height()));
+    }
+    hallScreenChoice->setCurrentIndex(
+        static_cast<int>(QGuiApplication::screens().indexOf(HallScreen::defaultScreen(screen()))));
+    auto* openButton = new QPushButton(QStringLiteral("Schermo per la sala"), box);
+    openButton->setObjectName(QStringLiteral("sala"));
+    openButton->setCheckable(true);
+    openButton->setAutoDefault(false);
+    connect(openButton, &QPushButton::toggled, this, &VerificaWindow::toggleHall);
+    auto* cardButton = new QPushButton(QStringLiteral("Mostra la cartella in sala"), box);
+    cardButton->setObjectName(QStringLiteral("cartellaInSala"));
+    cardButton->setAutoDefault(false);
+    connect(cardButton, &QPushButton::clicked, this, &VerificaWindow::showCardInHall);
+    auto* boardButton = new QPushButton(QStringLiteral("Torna al tabellone"), box);
+    boardButton->setObjectName(QStringLiteral("tabelloneInSala"));
+    boardButton->setAutoDefault(false);
+    connect(boardButton, &QPushButton::clicked, this, [this] {
+        if (hall) {
+            hall->showBoardAgain();
+        }
+    });
+    auto* line = new QHBoxLayout(box);
+    line->addWidget(new QLabel(QStringLiteral("Schermo:"), box));
+    line->addWidget(hallScreenChoice);
+    line->addWidget(openButton);
+    line->addStretch();
+    line->addWidget(cardButton);
+    line->addWidget(boardButton);
+    return box;
+}
+
+// The hall screen opens full screen on the chosen screen and follows the board from then on.
+void VerificaWindow::toggleHall(bool open) {
+    if (!open) {
+        delete hall;
+        hall = nullptr;
+        return;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int chosen = hallScreenChoice->currentIndex();
+    hall = new HallScreen(this);
+    hall->showBoard(board);
+    hall->showOn(chosen >= 0 && chosen < screens.size() ? screens[chosen]
+                                                        : HallScreen::defaultScreen(screen()));
+}
+
+void VerificaWindow::showCardInHall() {
+    if (!hall) {
+        say(QStringLiteral("Aprire prima lo schermo per la sala"));
+        return;
+    }
+    if (!shownCard) {
+        say(QStringLiteral("Mostrare prima una cartella"));
+        return;
+    }
+    hall->showCard(*shownCard, card, board, prizeLabel->text());
 }
 
 VerificaWindow::~VerificaWindow() {
@@ -123,14 +184,14 @@ QWidget* VerificaWindow::createBoard() {
         button->setMinimumSize(34, 30);
         button->setStyleSheet(QStringLiteral("QPushButton:checked { %1 }").arg(markedStyle));
         connect(button, &QPushButton::clicked, this, [this, number] { toggleNumber(number); });
-        const auto [row, column] = boardCell(number);
+        const auto [row, column] = tabellone::cellOf(number);
         grid->addWidget(button, row, column);
         numberButtons[number] = button;
     }
-    // The gaps between the blocks: a column between the halves, a row between the thirds.
-    grid->setColumnMinimumWidth(5, blockGap);
-    grid->setRowMinimumHeight(3, blockGap);
-    grid->setRowMinimumHeight(7, blockGap);
+    grid->setColumnMinimumWidth(tabellone::gapColumn, blockGap);
+    for (int gap : tabellone::gapRows) {
+        grid->setRowMinimumHeight(gap, blockGap);
+    }
 
     drawnField = new QLineEdit(box);
     drawnField->setObjectName(QStringLiteral("numeroEstratto"));
@@ -314,6 +375,9 @@ void VerificaWindow::showBoard() {
     countLabel->setText(QStringLiteral("Estratti: %1").arg(board.count()));
     const std::optional<int> last = board.last();
     lastLabel->setText(QStringLiteral("Ultimo: %1").arg(last ? QString::number(*last) : "—"));
+    if (hall) {
+        hall->showBoard(board);
+    }
     showCheck();
     if (searchedRange) {
         startSearch();

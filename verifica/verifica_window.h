@@ -4,6 +4,7 @@
 #include "game/prizes.h"
 #include "game/winners.h"
 #include "verifica/board_file.h"
+#include "verifica/hall_screen.h"
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,6 +35,7 @@ private:
     QWidget* createBoard();
     QWidget* createCard();
     QWidget* createWinners();
+    QWidget* createHallControls();
 
     void toggleNumber(int number);
     void markTypedNumber();
@@ -41,6 +44,8 @@ private:
     void showBoard();
     void showCard();
     void showCheck();
+    void toggleHall(bool open);
+    void showCardInHall();
     void searchWinners();
     void startSearch();
     void stopSearch();
@@ -68,6 +73,8 @@ private:
     QLineEdit* firstField = nullptr;
     QLineEdit* lastField = nullptr;
     QLabel* searchLabel = nullptr;
+    HallScreen* hall = nullptr; // while the hall screen is open
+    QComboBox* hallScreenChoice = nullptr;
     QPlainTextEdit* winnersText = nullptr;
     std::optional<std::pair<std::int32_t, std::int32_t>> searchedRange;
     std::shared_ptr<std::atomic<bool>> cancelSearch;

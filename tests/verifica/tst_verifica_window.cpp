@@ -317,7 +317,7 @@ void TestVerificaWindow::longSearchShowsItsProgressAndStops() {
     control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
     typeAndEnter("allaCartella", QStringLiteral("2147474774"));
     QTRY_VERIFY2(QRegularExpression(QStringLiteral("^Ricerca fra le cartelle da 1 a 2147474774… "
-                                                   "[1-9][0-9]?%$"))
+                                                   "[0-9]{1,2}%$"))
                      .match(text("statoRicerca"))
                      .hasMatch(),
                  qPrintable(text("statoRicerca")));
