@@ -1,0 +1,91 @@
+#pragma once
+
+#include "game/board.h"
+#include "game/prizes.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace game {
+
+// The prizes a game may give, in the order the evening's plan lists them. The tombolino is a
+// second tombola: it goes to the next card that completes after the tombola was given.
+enum class PlannedPrize { ambo, terno, quaterna, cinquina, tombola, tombolino };
+
+// "ambo", "terno", "quaterna", "cinquina", "tombola", "tombolino".
+std::string plannedPrizeName(PlannedPrize prize);
+// Ambo, terno, quaterna, cinquina, tombola.
+std::vector<PlannedPrize> defaultPlan();
+
+// A prize that cannot be given: to a card that does not hold it, or out of the plan's order.
+class PrizeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One step of the draw, with its time in seconds since the epoch: a number drawn, or a number
+// taken back as a mistake. A correction stays in the record as a correction.
+struct DrawEvent {
+    int number;
+    bool correction;
+    std::int64_t time;
+    bool operator==(const DrawEvent&) const = default;
+};
+
+// A prize given to a card: the rows that make it, the number at which it was given (the last
+// drawn then), and the winner's name for the receipt, which may be empty.
+struct Award {
+    PlannedPrize prize;
+    std::int32_t card;
+    std::vector<int> rows;
+    int atNumber;
+    std::string name;
+    std::int64_t time;
+    bool operator==(const Award&) const = default;
+};
+
+// One game of an evening, as its record: the draw in order with its corrections, the plan of
+// its prizes, the prizes given, and the range of the cards sold.
+class GameRecord {
+public:
+    explicit GameRecord(std::vector<PlannedPrize> plan = defaultPlan());
+
+    // A number drawn; false, with nothing recorded, when it already is.
+    bool mark(int number, std::int64_t time);
+    // A number taken back; false, with nothing recorded, when it is not drawn.
+    bool takeBack(int number, std::int64_t time);
+
+    const Board& board() const { return current; }
+    const std::vector<DrawEvent>& events() const { return draw; }
+    const std::vector<PlannedPrize>& plan() const { return prizes; }
+    const std::vector<Award>& awards() const { return given; }
+
+    // The first prize of the plan not yet given; nothing once all are.
+    std::optional<PlannedPrize> nextPrize() const;
+    // Gives `prize` to `card`: the next prize of the plan, or one given at this same number to
+    // another card (several cards can win a prize at the same number). Throws PrizeError, with
+    // a message for the operator, when the card does not hold the prize on the board now, has
+    // it already, or the prize is not the one the game is at.
+    void give(PlannedPrize prize, std::int32_t card, const std::string& name, std::int64_t time);
+
+    void setSold(std::int32_t first, std::int32_t last);
+    std::optional<std::pair<std::int32_t, std::int32_t>> sold() const { return soldRange; }
+
+    bool operator==(const GameRecord&) const = default;
+
+private:
+    // Whether the card holds the prize on the board now.
+    bool holds(PlannedPrize prize, std::int32_t card, std::vector<int>& rows) const;
+
+    std::vector<PlannedPrize> prizes;
+    std::vector<DrawEvent> draw;
+    Board current;
+    std::vector<Award> given;
+    std::optional<std::pair<std::int32_t, std::int32_t>> soldRange;
+};
+
+} // namespace game
