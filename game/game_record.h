@@ -72,6 +72,9 @@ public:
     // it already, or the prize is not the one the game is at.
     void give(PlannedPrize prize, std::int32_t card, const std::string& name, std::int64_t time);
 
+    // A prize as a saved record holds it, with no check: it was checked when it was given.
+    void restore(Award award) { given.push_back(std::move(award)); }
+
     void setSold(std::int32_t first, std::int32_t last);
     std::optional<std::pair<std::int32_t, std::int32_t>> sold() const { return soldRange; }
 

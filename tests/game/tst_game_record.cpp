@@ -1,3 +1,4 @@
+#include "game/evening.h"
 #include "game/game_record.h"
 
 #include <QTest>
@@ -14,6 +15,11 @@ private slots:
     void prizesFollowThePlan();
     void cardsThatWinAtTheSameNumberShareThePrize();
     void tombolinoIsTheSecondCardToComplete();
+    void eveningReadsBackWhole();
+    void newGameKeepsTheRecordBefore();
+    void boardOfTheEarlierProgramIsTheFirstGame();
+    void damagedEveningIsRefused_data();
+    void damagedEveningIsRefused();
 };
 
 namespace {
@@ -139,6 +145,86 @@ void TestGameRecord::tombolinoIsTheSecondCardToComplete() {
     markAll(record, second);
     QCOMPARE(refusal(record, PlannedPrize::tombolino, 2), QString());
     QCOMPARE(record.nextPrize(), std::nullopt);
+}
+
+// Two games, the first with its prizes, names with blanks and without, a correction, and the
+// cards sold: what is written reads back the same.
+void TestGameRecord::eveningReadsBackWhole() {
+    game::Evening evening;
+    GameRecord& first = evening.current();
+    first.setSold(-5, 2000);
+    const std::vector<int> row = rowOf(1, 1);
+    markAll(first, {row[0], 77, row[1]}, 1734500000);
+    first.takeBack(77, 1734500010);
+    first.give(PlannedPrize::ambo, 1, "Maria Rossi e figli", 1734500020);
+    markAll(first, {row[2]}, 1734500030);
+    first.give(PlannedPrize::terno, 1, "", 1734500040);
+    evening.newGame();
+    evening.current().mark(5, 1734509999);
+
+    const std::string text = evening.toText();
+    QCOMPARE(game::Evening::fromText(text), evening);
+    QVERIFY(text.find("tolto 77 1734500010\n") != std::string::npos);
+}
+
+void TestGameRecord::newGameKeepsTheRecordBefore() {
+    game::Evening evening;
+    evening.current().setSold(1, 600);
+    markAll(evening.current(), {10, 20, 30});
+    evening.newGame();
+
+    QCOMPARE(evening.all().size(), std::size_t{2});
+    QCOMPARE(evening.all().front().board().count(), 3);
+    QCOMPARE(evening.current().board().count(), 0);
+    QCOMPARE(evening.current().sold(),
+             (std::optional<std::pair<std::int32_t, std::int32_t>>{{1, 600}}));
+    QCOMPARE(evening.current().plan(), game::defaultPlan());
+}
+
+// The file the earlier program kept: its numbers, in order, without times.
+void TestGameRecord::boardOfTheEarlierProgramIsTheFirstGame() {
+    const game::Evening evening =
+        game::Evening::fromText("Verifica cartelle: tabellone 1\n12\n45\n3\n");
+    QCOMPARE(evening.all().size(), std::size_t{1});
+    const std::vector<game::DrawEvent> expected{{12, false, 0}, {45, false, 0}, {3, false, 0}};
+    QCOMPARE(evening.current().events(), expected);
+    QCOMPARE(evening.current().plan(), game::defaultPlan());
+}
+
+void TestGameRecord::damagedEveningIsRefused_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray head = "Verifica cartelle: serata 1\npartita\nprogramma ambo terno\n";
+    QTest::newRow("no game") << QByteArray("Verifica cartelle: serata 1\n") << "nessuna partita";
+    QTest::newRow("another file") << QByteArray("[General]\n") << "non è un tabellone";
+    QTest::newRow("cut off") << head + "estratto 12 17"
+                             << "interrotto";
+    QTest::newRow("a number off the board") << head + "estratto 91 5\n"
+                                            << "la riga 4";
+    QTest::newRow("taken back, never drawn") << head + "tolto 5 1\n"
+                                             << "la riga 4";
+    QTest::newRow("drawn twice") << head + "estratto 5 1\nestratto 5 2\n"
+                                 << "la riga 5";
+    QTest::newRow("an unknown prize") << head + "premio bingo 1 1 5 1 x\n"
+                                      << "la riga 4";
+    QTest::newRow("a row off the card") << head + "premio ambo 1 4 5 1 x\n"
+                                        << "la riga 4";
+    QTest::newRow("an unknown line") << head + "altro\n"
+                                     << "la riga 4";
+    QTest::newRow("facts before any game")
+        << QByteArray("Verifica cartelle: serata 1\nestratto 5 1\n") << "la riga 2";
+}
+
+void TestGameRecord::damagedEveningIsRefused() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    try {
+        game::Evening::fromText(text.toStdString());
+        QFAIL("read");
+    } catch (const game::BoardFormatError& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestGameRecord)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "game/game_record.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+// The games of an evening, in order, the last one in progress, as they are kept in a file: each
+// with its plan, the cards sold, its draw with its corrections and the prizes given.
+class Evening {
+public:
+    // One game, with the default plan.
+    Evening();
+
+    GameRecord& current() { return games.back(); }
+    const GameRecord& current() const { return games.back(); }
+    const std::vector<GameRecord>& all() const { return games; }
+
+    // Closes the game in progress, whose record stays, and opens the next with an empty board,
+    // the same plan and the same cards sold.
+    void newGame();
+
+    // The evening as text, a line a fact, in the order they happened.
+    std::string toText() const;
+    // Reads what toText() wrote, and a board kept by the earlier program (its drawn numbers,
+    // without times) as a first game. Throws BoardFormatError, saying what is wrong, for
+    // anything else.
+    static Evening fromText(std::string_view text);
+
+    bool operator==(const Evening&) const = default;
+
+private:
+    std::vector<GameRecord> games;
+};
+
+} // namespace game
