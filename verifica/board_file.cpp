@@ -28,7 +28,7 @@ BoardFile::Loaded BoardFile::load() {
     const QByteArray text = file.readAll();
     file.close();
     try {
-        return {game::Board::fromText(text.toStdString()), {}};
+        return {game::Evening::fromText(text.toStdString()), {}};
     } catch (const game::BoardFormatError& error) {
         return {{}, setAside(QString::fromUtf8(error.what()))};
     }
@@ -50,7 +50,7 @@ QString BoardFile::setAside(const QString& reason) {
                          .arg(QDir::toNativeSeparators(aside));
 }
 
-void BoardFile::save(const game::Board& board) const {
+void BoardFile::save(const game::Evening& evening) const {
     const auto fail = [this](const QString& reason) {
         throw std::runtime_error(QStringLiteral("Impossibile salvare il tabellone in %1: %2")
                                      .arg(QDir::toNativeSeparators(filePath), reason)
@@ -68,7 +68,7 @@ void BoardFile::save(const game::Board& board) const {
     }
     // The write is only buffered: a full disk shows at the flush, and a board that did not
     // reach the disk must not be renamed over the one that did.
-    const QByteArray text = QByteArray::fromStdString(board.toText());
+    const QByteArray text = QByteArray::fromStdString(evening.toText());
     if (file.write(text) != text.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();

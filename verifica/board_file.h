@@ -1,15 +1,16 @@
 #pragma once
 
-#include "game/board.h"
+#include "game/evening.h"
 
 #include <QLockFile>
 #include <QString>
 
 #include <memory>
 
-// The board of the game in progress, kept in a small file so that it survives a crash or a
-// power cut: written whole to a temporary file and renamed over the old one on every change,
-// so the file always holds the last complete board.
+// The evening's games, the one in progress among them, kept in a small file so that they
+// survive a crash or a power cut: written whole to a temporary file and renamed over the old one
+// on every change, so the file always holds the last complete record. A board kept by the
+// earlier program is read as the evening's first game.
 class BoardFile {
 public:
     explicit BoardFile(QString path);
@@ -18,15 +19,15 @@ public:
     static QString defaultPath();
 
     struct Loaded {
-        game::Board board;
+        game::Evening evening;
         QString problem; // empty, or what was wrong with the file and where it was put
     };
-    // Reads the saved board; no file is an empty board. A file that cannot be read as a board
+    // Reads the saved evening; no file is a new evening. A file that cannot be read as a board
     // is renamed aside, never overwritten, and reported; the board then starts empty.
     Loaded load();
 
     // Throws std::runtime_error, naming the file and the reason, when the board cannot be saved.
-    void save(const game::Board& board) const;
+    void save(const game::Evening& evening) const;
 
     // Takes the board for this program, with a lock file beside it, so that a second program
     // on the same board cannot overwrite it; false when another running program holds it. A

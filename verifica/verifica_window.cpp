@@ -5,6 +5,7 @@
 #include "verifica/typed_number.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -93,8 +94,12 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     connect(&search, &QFutureWatcher<game::Winners>::finished, this, &VerificaWindow::showWinners);
 
     BoardFile::Loaded loaded = boardFile.load();
-    board = loaded.board;
+    evening = loaded.evening;
     say(loaded.problem);
+    if (const auto sold = evening.current().sold()) {
+        firstField->setText(QString::number(sold->first));
+        lastField->setText(QString::number(sold->second));
+    }
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
 }
@@ -148,7 +153,7 @@ void VerificaWindow::toggleHall(bool open) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int chosen = hallScreenChoice->currentIndex();
     hall = new HallScreen(this);
-    hall->showBoard(board);
+    hall->showBoard(board());
     hall->showOn(chosen >= 0 && chosen < screens.size() ? screens[chosen]
                                                         : HallScreen::defaultScreen(screen()));
 }
@@ -162,7 +167,7 @@ void VerificaWindow::showCardInHall() {
         say(QStringLiteral("Mostrare prima una cartella"));
         return;
     }
-    hall->showCard(*shownCard, card, board, prizeLabel->text());
+    hall->showCard(*shownCard, card, board(), prizeLabel->text());
 }
 
 VerificaWindow::~VerificaWindow() {
@@ -315,10 +320,12 @@ void VerificaWindow::say(const QString& message) {
 }
 
 void VerificaWindow::toggleNumber(int number) {
-    if (board.isDrawn(number)) {
-        board.unmark(number);
+    // Taking a number back is a correction: it stays in the record.
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    if (board().isDrawn(number)) {
+        evening.current().takeBack(number, now);
     } else {
-        board.mark(number);
+        evening.current().mark(number, now);
     }
     say({});
     boardChanged();
@@ -332,12 +339,12 @@ void VerificaWindow::markTypedNumber() {
         return;
     }
     drawnField->clear();
-    if (board.isDrawn(*number)) {
+    if (board().isDrawn(*number)) {
         say(QStringLiteral("Il %1 è già estratto: per toglierlo, premerlo sul tabellone")
                 .arg(*number));
         return;
     }
-    board.mark(*number);
+    evening.current().mark(*number, QDateTime::currentSecsSinceEpoch());
     say({});
     boardChanged();
 }
@@ -345,38 +352,43 @@ void VerificaWindow::markTypedNumber() {
 void VerificaWindow::newGame() {
     const auto answer = QMessageBox::question(
         this, title,
-        board.count() == 1
-            ? QStringLiteral("Cancellare il numero estratto e iniziare una nuova partita?")
-            : QStringLiteral("Cancellare i %1 numeri estratti e iniziare una nuova partita?")
-                  .arg(board.count()),
+        QStringLiteral("Chiudere la partita %1 (%2) e iniziarne una nuova? Il suo verbale resta "
+                       "con la serata.")
+            .arg(evening.all().size())
+            .arg(counted(static_cast<std::size_t>(board().count()),
+                         QStringLiteral("numero estratto"), QStringLiteral("numeri estratti"))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;
     }
-    board.clear();
+    evening.newGame();
     say({});
     boardChanged();
 }
 
-// Saves the board and brings everything that shows it up to date.
+// Saves the evening and brings everything that shows the board up to date.
 void VerificaWindow::boardChanged() {
+    saveEvening();
+    showBoard();
+}
+
+void VerificaWindow::saveEvening() {
     try {
-        boardFile.save(board);
+        boardFile.save(evening);
     } catch (const std::exception& error) {
         say(QString::fromUtf8(error.what()));
     }
-    showBoard();
 }
 
 void VerificaWindow::showBoard() {
     for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
-        numberButtons[number]->setChecked(board.isDrawn(number));
+        numberButtons[number]->setChecked(board().isDrawn(number));
     }
-    countLabel->setText(QStringLiteral("Estratti: %1").arg(board.count()));
-    const std::optional<int> last = board.last();
+    countLabel->setText(QStringLiteral("Estratti: %1").arg(board().count()));
+    const std::optional<int> last = board().last();
     lastLabel->setText(QStringLiteral("Ultimo: %1").arg(last ? QString::number(*last) : "—"));
     if (hall) {
-        hall->showBoard(board);
+        hall->showBoard(board());
     }
     showCheck();
     if (searchedRange) {
@@ -399,13 +411,13 @@ void VerificaWindow::showCard() {
 
 // The shown card with its drawn numbers marked, and what it holds.
 void VerificaWindow::showCheck() {
-    const game::CardCheck check = shownCard ? game::checkCard(card, board) : game::CardCheck{};
+    const game::CardCheck check = shownCard ? game::checkCard(card, board()) : game::CardCheck{};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 9; ++column) {
             const int number = shownCard ? card[row][column] : 0;
             QLabel* cell = cells[row][column];
             cell->setText(number ? QString::number(number) : QString());
-            const bool drawn = number != 0 && board.isDrawn(number);
+            const bool drawn = number != 0 && board().isDrawn(number);
             cell->setProperty("drawn", drawn);
             cell->setStyleSheet(drawn ? markedStyle : QString());
         }
@@ -433,6 +445,11 @@ void VerificaWindow::searchWinners() {
         }
         searchedRange = {first, last};
         say({});
+        // The cards sold belong to the game's record, and survive a crash with it.
+        if (evening.current().sold() != searchedRange) {
+            evening.current().setSold(first, last);
+            saveEvening();
+        }
         startSearch();
     } catch (const std::exception& error) {
         // No answer of an earlier search may stand as the answer to this one.
@@ -475,7 +492,7 @@ void VerificaWindow::showProgress() {
 void VerificaWindow::startSearch() {
     cancelRunningSearch();
     // With no number drawn no card holds anything: there is nothing to search.
-    if (board.count() == 0) {
+    if (board().count() == 0) {
         searchLabel->setText(
             QStringLiteral("Nessun numero estratto: nessuna cartella ha ancora un premio."));
         winnersText->clear();
@@ -484,11 +501,11 @@ void VerificaWindow::startSearch() {
     cancelSearch = std::make_shared<std::atomic<bool>>(false);
     searchChecked = std::make_shared<std::atomic<std::int64_t>>(0);
     const auto [first, last] = *searchedRange;
-    searchedCount = board.count();
+    searchedCount = board().count();
     showProgress();
     progressTimer->start();
     stopButton->setEnabled(true);
-    search.setFuture(QtConcurrent::run([snapshot = board, first = first, last = last,
+    search.setFuture(QtConcurrent::run([snapshot = board(), first = first, last = last,
                                         cancel = cancelSearch, checked = searchChecked] {
         return game::findWinners(first, last, snapshot, 0, cancel.get(), checked.get());
     }));

@@ -41,6 +41,7 @@ private:
     void markTypedNumber();
     void newGame();
     void boardChanged();
+    void saveEvening();
     void showBoard();
     void showCard();
     void showCheck();
@@ -55,7 +56,8 @@ private:
     void say(const QString& message);
 
     BoardFile boardFile;
-    game::Board board;
+    game::Evening evening;
+    const game::Board& board() const { return evening.current().board(); }
 
     std::array<QPushButton*, game::Board::highest + 1> numberButtons{};
     QLineEdit* drawnField = nullptr;

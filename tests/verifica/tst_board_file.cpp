@@ -39,28 +39,28 @@ void TestBoardFile::init() {
 void TestBoardFile::noFileIsAnEmptyBoard() {
     BoardFile file(path());
     const BoardFile::Loaded loaded = file.load();
-    QCOMPARE(loaded.board.count(), 0);
+    QCOMPARE(loaded.evening.current().board().count(), 0);
     QVERIFY(loaded.problem.isEmpty());
 }
 
 void TestBoardFile::savedBoardReadsBack() {
-    game::Board board;
+    game::Evening board;
     for (int number : {90, 1, 45}) {
-        board.mark(number);
+        board.current().mark(number, 1734500000);
     }
     BoardFile(path()).save(board); // the folder is made as well
     BoardFile again(path());
     const BoardFile::Loaded loaded = again.load();
     QVERIFY2(loaded.problem.isEmpty(), qPrintable(loaded.problem));
-    QCOMPARE(loaded.board, board);
-    QCOMPARE(loaded.board.last(), std::optional<int>(45));
+    QCOMPARE(loaded.evening, board);
+    QCOMPARE(loaded.evening.current().board().last(), std::optional<int>(45));
 }
 
 // The file is replaced whole or not at all: a save that dies half way (its temporary file
 // written in part, never renamed) leaves the board of the save before.
 void TestBoardFile::crashBetweenTwoWritesLeavesTheLastCompleteBoard() {
-    game::Board board;
-    board.mark(12);
+    game::Evening board;
+    board.current().mark(12, 1734500000);
     BoardFile file(path());
     file.save(board);
     {
@@ -70,7 +70,7 @@ void TestBoardFile::crashBetweenTwoWritesLeavesTheLastCompleteBoard() {
     }
     const BoardFile::Loaded loaded = file.load();
     QVERIFY2(loaded.problem.isEmpty(), qPrintable(loaded.problem));
-    QCOMPARE(loaded.board, board);
+    QCOMPARE(loaded.evening, board);
 }
 
 void TestBoardFile::unreadableFileIsSetAsideAndReported_data() {
@@ -95,7 +95,7 @@ void TestBoardFile::unreadableFileIsSetAsideAndReported() {
     BoardFile file(path());
     const BoardFile::Loaded loaded = file.load();
 
-    QCOMPARE(loaded.board.count(), 0);
+    QCOMPARE(loaded.evening.current().board().count(), 0);
     QVERIFY2(loaded.problem.contains(reason), qPrintable(loaded.problem));
     const QStringList aside = QDir(QFileInfo(path()).absolutePath())
                                   .entryList({QStringLiteral("tabellone.txt.danneggiato-*")});
@@ -113,7 +113,7 @@ void TestBoardFile::unwritableFolderIsReported() {
     QVERIFY(plain.open(QIODevice::WriteOnly)); // a file where the folder should be
     plain.close();
     try {
-        BoardFile(blocked + QStringLiteral("/tabellone.txt")).save(game::Board{});
+        BoardFile(blocked + QStringLiteral("/tabellone.txt")).save(game::Evening{});
         QFAIL("an error was expected");
     } catch (const std::runtime_error& error) {
         QVERIFY2(QString::fromUtf8(error.what())
@@ -132,9 +132,9 @@ void TestBoardFile::saveOnAFullDiskKeepsThePreviousBoard() {
     }
     const auto unmount = qScopeGuard([&] { umount2(qPrintable(small), MNT_DETACH); });
     const QString boardPath = small + QStringLiteral("/tabellone.txt");
-    game::Board board;
+    game::Evening board;
     for (int number : {5, 50, 89}) {
-        board.mark(number);
+        board.current().mark(number, 1734500000);
     }
     BoardFile file(boardPath);
     file.save(board);
@@ -143,8 +143,8 @@ void TestBoardFile::saveOnAFullDiskKeepsThePreviousBoard() {
     while (filler.write(QByteArray(4096, 'x')) == 4096) {
     }
 
-    game::Board more = board;
-    more.mark(7);
+    game::Evening more = board;
+    more.current().mark(7, 1734500001);
     try {
         file.save(more);
         QFAIL("the save on a full disk reported no error");
@@ -152,7 +152,7 @@ void TestBoardFile::saveOnAFullDiskKeepsThePreviousBoard() {
         QVERIFY2(QString::fromUtf8(error.what()).startsWith("Impossibile salvare il tabellone in "),
                  error.what());
     }
-    QCOMPARE(BoardFile(boardPath).load().board, board);
+    QCOMPARE(BoardFile(boardPath).load().evening, board);
 }
 
 // One board, one window: a second program on the same board finds it taken while the first

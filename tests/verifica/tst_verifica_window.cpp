@@ -41,6 +41,7 @@ private slots:
     void noNumberDrawnSearchesNothing();
     void refusedRangeClearsTheEarlierAnswer();
     void boardStandsInSixBlocks();
+    void cardsSoldSurviveTheWindow();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -198,12 +199,13 @@ void TestVerificaWindow::newGameAsksFirst_data() {
     QTest::addColumn<QList<int>>("drawn");
     QTest::addColumn<QString>("question");
 
-    const QString two =
-        QStringLiteral("Cancellare i 2 numeri estratti e iniziare una nuova partita?");
+    const QString two = QStringLiteral("Chiudere la partita 1 (2 numeri estratti) e iniziarne una "
+                                       "nuova? Il suo verbale resta con la serata.");
     QTest::newRow("confirmed") << true << QList<int>{8, 80} << two;
     QTest::newRow("not confirmed") << false << QList<int>{8, 80} << two;
     QTest::newRow("one number") << true << QList<int>{8}
-                                << "Cancellare il numero estratto e iniziare una nuova partita?";
+                                << "Chiudere la partita 1 (1 numero estratto) e iniziarne una "
+                                   "nuova? Il suo verbale resta con la serata.";
 }
 
 void TestVerificaWindow::newGameAsksFirst() {
@@ -231,7 +233,11 @@ void TestVerificaWindow::newGameAsksFirst() {
     QCOMPARE(text("estratti"), QStringLiteral("Estratti: %1").arg(left));
     // The board shows it too: no number of the old game stays lit.
     QCOMPARE(control<QPushButton>("numero8")->isChecked(), !confirmed);
-    QCOMPARE(BoardFile(boardPath()).load().board.count(), left);
+    const game::Evening saved = BoardFile(boardPath()).load().evening;
+    QCOMPARE(saved.current().board().count(), left);
+    // The game closed stays in the evening's record, with its numbers.
+    QCOMPARE(saved.all().size(), std::size_t(confirmed ? 2 : 1));
+    QCOMPARE(saved.all().front().board().count(), int(drawn.size()));
 }
 
 // The search runs beside the window, which goes on taking input; its list is the game
@@ -385,6 +391,17 @@ void TestVerificaWindow::boardStandsInSixBlocks() {
     QVERIFY(at(61).top() - at(51).bottom() > down + 6);
     QCOMPARE(at(16).left() - at(15).right(), at(6).left() - at(5).right());
     QCOMPARE(at(41).top() - at(31).bottom(), down); // inside the middle blocks
+}
+
+void TestVerificaWindow::cardsSoldSurviveTheWindow() {
+    clickNumber(9);
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("-5"));
+    typeAndEnter("allaCartella", QStringLiteral("1200"));
+    window.reset(); // as a crash would, after the last save
+
+    openWindow();
+    QCOMPARE(control<QLineEdit>("dallaCartella")->text(), QStringLiteral("-5"));
+    QCOMPARE(control<QLineEdit>("allaCartella")->text(), QStringLiteral("1200"));
 }
 
 QTEST_MAIN(TestVerificaWindow)
