@@ -26,8 +26,23 @@ private:
 };
 
 // The winners of one slice of the range, in order.
+// The rows of a card that make at least `prize`.
+std::vector<int> rowsMaking(const CardCheck& check, Prize prize) {
+    if (prize == Prize::tombola) {
+        return check.best == Prize::tombola ? std::vector<int>{1, 2, 3} : std::vector<int>{};
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < 3; ++row) {
+        if (check.drawnInRow[static_cast<std::size_t>(row)] >= static_cast<int>(prize)) {
+            rows.push_back(row + 1);
+        }
+    }
+    return rows;
+}
+
 Winners searchSlice(std::int64_t first, std::int64_t last, const Board& board,
-                    const std::atomic<bool>* cancelled, std::atomic<std::int64_t>* checked) {
+                    const std::atomic<bool>* cancelled, std::atomic<std::int64_t>* checked,
+                    Prize atLeast) {
     CardMaker maker;
     Winners found;
     for (std::int64_t number = first; number <= last; ++number) {
@@ -42,6 +57,14 @@ Winners searchSlice(std::int64_t first, std::int64_t last, const Board& board,
             }
         }
         const CardCheck check = checkCard(maker.make(static_cast<std::int32_t>(number)), board);
+        if (atLeast != Prize::none) {
+            if (check.best >= atLeast) {
+                found.prize = atLeast;
+                found.cards.push_back(
+                    {static_cast<std::int32_t>(number), rowsMaking(check, atLeast)});
+            }
+            continue;
+        }
         if (check.best == Prize::none || check.best < found.prize) {
             continue;
         }
@@ -57,7 +80,8 @@ Winners searchSlice(std::int64_t first, std::int64_t last, const Board& board,
 } // namespace
 
 Winners findWinners(std::int32_t first, std::int32_t last, const Board& board, unsigned threads,
-                    const std::atomic<bool>* cancelled, std::atomic<std::int64_t>* checked) {
+                    const std::atomic<bool>* cancelled, std::atomic<std::int64_t>* checked,
+                    Prize atLeast) {
     if (first > last || last > cards::CardState::highestCardNumber) {
         throw std::invalid_argument("intervallo di cartelle non valido");
     }
@@ -75,7 +99,7 @@ Winners findWinners(std::int32_t first, std::int32_t last, const Board& board, u
             const std::int64_t to = first + count * (slice + 1) / slices - 1;
             workers.emplace_back([&, slice, from, to] {
                 results[static_cast<std::size_t>(slice)] =
-                    searchSlice(from, to, board, cancelled, checked);
+                    searchSlice(from, to, board, cancelled, checked, atLeast);
             });
         }
     }

@@ -25,8 +25,11 @@ struct Winners {
 // (the machine's cores when 0). `first` must not exceed `last`, and neither the highest card
 // number. A search whose `cancelled` flag is raised stops early and says so. `checked`, when
 // given, counts the cards checked so far, for a progress shown elsewhere.
+//
+// With `atLeast`, the cards are all those that hold at least that prize (the prize the game is
+// at), with the rows that make it, and `prize` is `atLeast` when any does.
 Winners findWinners(std::int32_t first, std::int32_t last, const Board& board, unsigned threads = 0,
                     const std::atomic<bool>* cancelled = nullptr,
-                    std::atomic<std::int64_t>* checked = nullptr);
+                    std::atomic<std::int64_t>* checked = nullptr, Prize atLeast = Prize::none);
 
 } // namespace game

@@ -68,6 +68,7 @@ private slots:
     void winnersAreTheCardsWithTheBestPrize();
     void cancelledSearchSaysSo();
     void winnersAtTheSlicesBoundaries();
+    void cardsHoldingThePrizeTheGameIsAt();
 };
 
 // Bit for bit, over seeds from all of the 32-bit range and past the 227 draws that the fast
@@ -365,6 +366,37 @@ void TestGameRules::winnersAtTheSlicesBoundaries() {
             QCOMPARE(found, expected);
         }
     }
+}
+
+// The game is at the ambo while some cards already make terno: they all hold the ambo.
+void TestGameRules::cardsHoldingThePrizeTheGameIsAt() {
+    Board board;
+    for (int number : {3, 14, 22, 35, 41, 56, 68, 77, 85, 9, 18, 27}) {
+        board.mark(number);
+    }
+    std::vector<std::int32_t> expected;
+    bool aboveAmbo = false;
+    for (std::int32_t number = -3000; number <= 9000; ++number) {
+        const game::CardCheck check = game::checkCard(game::cardFor(number), board);
+        if (check.best >= Prize::ambo) {
+            expected.push_back(number);
+            aboveAmbo = aboveAmbo || check.best > Prize::ambo;
+        }
+    }
+    QVERIFY(aboveAmbo);
+
+    const game::Winners holders =
+        game::findWinners(-3000, 9000, board, 3, nullptr, nullptr, Prize::ambo);
+    QCOMPARE(holders.prize, Prize::ambo);
+    std::vector<std::int32_t> found;
+    for (const game::Winner& winner : holders.cards) {
+        found.push_back(winner.cardNumber);
+        const game::CardCheck check = game::checkCard(game::cardFor(winner.cardNumber), board);
+        for (int row : winner.rows) {
+            QVERIFY(check.drawnInRow[static_cast<std::size_t>(row - 1)] >= 2);
+        }
+    }
+    QCOMPARE(found, expected);
 }
 
 QTEST_APPLESS_MAIN(TestGameRules)
