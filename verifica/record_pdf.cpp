@@ -27,7 +27,8 @@ QString rowsText(const std::vector<int>& rows) {
            numbers.join(QStringLiteral(", "));
 }
 
-// The record's lines, in the order they are printed.
+} // namespace
+
 QStringList recordLines(const game::GameRecord& game, int gameNumber) {
     const auto& events = game.events();
     const std::int64_t first = events.empty() ? 0 : events.front().time;
@@ -70,8 +71,6 @@ QStringList recordLines(const game::GameRecord& game, int gameNumber) {
                             "______________________");
     return lines;
 }
-
-} // namespace
 
 void exportRecordPdf(const game::GameRecord& game, int gameNumber, const QString& path) {
     const auto fail = [&](const QString& reason) {

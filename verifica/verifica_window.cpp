@@ -1,11 +1,14 @@
 #include "verifica/verifica_window.h"
 
 #include "game/card_number.h"
+#include "verifica/record_pdf.h"
 #include "verifica/tabellone.h"
 #include "verifica/typed_number.h"
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -15,7 +18,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTextBlock>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,6 +48,22 @@ QString rowsText(const std::vector<int>& rows) {
 
 QString prizeText(game::Prize prize) {
     return QString::fromStdString(game::prizeName(prize));
+}
+
+// What a card must hold on the board for a prize of the plan.
+game::Prize cardPrize(game::PlannedPrize prize) {
+    switch (prize) {
+    case game::PlannedPrize::ambo:
+        return game::Prize::ambo;
+    case game::PlannedPrize::terno:
+        return game::Prize::terno;
+    case game::PlannedPrize::quaterna:
+        return game::Prize::quaterna;
+    case game::PlannedPrize::cinquina:
+        return game::Prize::cinquina;
+    default:
+        return game::Prize::tombola;
+    }
 }
 
 // The space between two blocks of the tabellone, in pixels.
@@ -85,6 +107,7 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     auto* right = new QVBoxLayout;
     right->addWidget(createCard());
     right->addWidget(createWinners(), 1);
+    right->addWidget(createPrizes(), 1);
     columns->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
@@ -102,6 +125,140 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     }
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
+}
+
+QWidget* VerificaWindow::createPrizes() {
+    auto* box = new QGroupBox(QStringLiteral("Premi e verbale"), this);
+    nextPrizeLabel = new QLabel(box);
+    nextPrizeLabel->setObjectName(QStringLiteral("prossimoPremio"));
+    prizeCardField = new QLineEdit(box);
+    prizeCardField->setObjectName(QStringLiteral("cartellaPremiata"));
+    prizeCardField->setPlaceholderText(QStringLiteral("cartella"));
+    fitCardNumbers(prizeCardField);
+    winnerNameField = new QLineEdit(box);
+    winnerNameField->setObjectName(QStringLiteral("nomeVincitore"));
+    winnerNameField->setPlaceholderText(QStringLiteral("nome (facoltativo)"));
+    auto* giveButton = new QPushButton(QStringLiteral("Assegna"), box);
+    giveButton->setObjectName(QStringLiteral("assegna"));
+    giveButton->setAutoDefault(false);
+    for (QLineEdit* field : {prizeCardField, winnerNameField}) {
+        connect(field, &QLineEdit::returnPressed, this, &VerificaWindow::givePrize);
+    }
+    connect(giveButton, &QPushButton::clicked, this, &VerificaWindow::givePrize);
+    gameChoice = new QComboBox(box);
+    gameChoice->setObjectName(QStringLiteral("partite"));
+    connect(gameChoice, &QComboBox::currentIndexChanged, this, &VerificaWindow::showRecord);
+    auto* exportButton = new QPushButton(QStringLiteral("Esporta il verbale…"), box);
+    exportButton->setObjectName(QStringLiteral("esportaVerbale"));
+    exportButton->setAutoDefault(false);
+    connect(exportButton, &QPushButton::clicked, this, &VerificaWindow::exportRecord);
+    recordText = new QPlainTextEdit(box);
+    recordText->setObjectName(QStringLiteral("verbale"));
+    recordText->setReadOnly(true);
+
+    auto* giving = new QHBoxLayout;
+    giving->addWidget(nextPrizeLabel);
+    giving->addWidget(prizeCardField);
+    giving->addWidget(winnerNameField, 1);
+    giving->addWidget(giveButton);
+    auto* record = new QHBoxLayout;
+    record->addWidget(new QLabel(QStringLiteral("Verbale:"), box));
+    record->addWidget(gameChoice, 1);
+    record->addWidget(exportButton);
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(giving);
+    layout->addLayout(record);
+    layout->addWidget(recordText);
+    return box;
+}
+
+// The prize the game is at goes to the card typed or picked from the list; a card that won
+// the prize just given at this same number shares it.
+void VerificaWindow::givePrize() {
+    game::GameRecord& game = evening.current();
+    const std::optional<game::PlannedPrize> next = game.nextPrize();
+    try {
+        const std::int32_t card = game::parseCardNumber(typedNumber(prizeCardField->text()));
+        if (!next && game.awards().empty()) {
+            throw game::PrizeError("Nessun premio nel programma di questa partita");
+        }
+        const std::string name = winnerNameField->text().trimmed().toStdString();
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        const std::optional<int> atNumber = board().last();
+        const bool tieOpen =
+            !game.awards().empty() && atNumber && game.awards().back().atNumber == *atNumber;
+        try {
+            if (!next) {
+                throw game::PrizeError("Tutti i premi di questa partita sono stati assegnati");
+            }
+            game.give(*next, card, name, now);
+        } catch (const game::PrizeError& forNext) {
+            // The prize just given, to a card that won it at the same number; else the
+            // refusal that the next prize gave is the one to tell.
+            if (!tieOpen || game.awards().back().prize == next) {
+                throw;
+            }
+            try {
+                game.give(game.awards().back().prize, card, name, now);
+            } catch (const game::PrizeError&) {
+                throw forNext;
+            }
+        }
+        prizeCardField->clear();
+        winnerNameField->clear();
+        say({});
+        boardChanged();
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+    }
+}
+
+// A line of the winners' list, clicked, puts its card in the prize's field.
+void VerificaWindow::pickWinnerFromList() {
+    static const QRegularExpression cardLine(QStringLiteral("^Cartella (-?\\d+):"));
+    const QRegularExpressionMatch match = cardLine.match(winnersText->textCursor().block().text());
+    if (match.hasMatch()) {
+        prizeCardField->setText(match.captured(1));
+    }
+}
+
+void VerificaWindow::showRecord() {
+    const auto& games = evening.all();
+    if (gameChoice->count() != static_cast<int>(games.size())) {
+        const QSignalBlocker quiet(gameChoice);
+        gameChoice->clear();
+        for (std::size_t index = 0; index < games.size(); ++index) {
+            gameChoice->addItem(index + 1 == games.size()
+                                    ? QStringLiteral("Partita %1 (in corso)").arg(index + 1)
+                                    : QStringLiteral("Partita %1").arg(index + 1));
+        }
+        gameChoice->setCurrentIndex(gameChoice->count() - 1);
+    }
+    const int shown = std::max(0, gameChoice->currentIndex());
+    recordText->setPlainText(
+        recordLines(games[static_cast<std::size_t>(shown)], shown + 1).join('\n'));
+    const std::optional<game::PlannedPrize> next = evening.current().nextPrize();
+    nextPrizeLabel->setText(next ? QStringLiteral("Prossimo premio: %1")
+                                       .arg(QString::fromStdString(game::plannedPrizeName(*next)))
+                                 : QStringLiteral("Premi tutti assegnati"));
+}
+
+void VerificaWindow::exportRecord() {
+    const int shown = std::max(0, gameChoice->currentIndex());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Esporta il verbale"),
+        QDir(folder).filePath(QStringLiteral("verbale-partita-%1.pdf").arg(shown + 1)),
+        QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        exportRecordPdf(evening.all()[static_cast<std::size_t>(shown)], shown + 1, path);
+        say(QStringLiteral("Verbale salvato in %1").arg(QDir::toNativeSeparators(path)));
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+    }
 }
 
 QWidget* VerificaWindow::createHallControls() {
@@ -300,6 +457,8 @@ QWidget* VerificaWindow::createWinners() {
     winnersText = new QPlainTextEdit(box);
     winnersText->setObjectName(QStringLiteral("vincitori"));
     winnersText->setReadOnly(true);
+    connect(winnersText, &QPlainTextEdit::cursorPositionChanged, this,
+            &VerificaWindow::pickWinnerFromList);
 
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(QStringLiteral("Cartelle vendute: da"), box));
@@ -390,6 +549,7 @@ void VerificaWindow::showBoard() {
     if (hall) {
         hall->showBoard(board());
     }
+    showRecord();
     showCheck();
     if (searchedRange) {
         startSearch();
@@ -498,6 +658,12 @@ void VerificaWindow::startSearch() {
         winnersText->clear();
         return;
     }
+    searchedPrize = evening.current().nextPrize();
+    if (!searchedPrize) {
+        searchLabel->setText(QStringLiteral("Tutti i premi della partita sono stati assegnati."));
+        winnersText->clear();
+        return;
+    }
     cancelSearch = std::make_shared<std::atomic<bool>>(false);
     searchChecked = std::make_shared<std::atomic<std::int64_t>>(0);
     const auto [first, last] = *searchedRange;
@@ -505,46 +671,60 @@ void VerificaWindow::startSearch() {
     showProgress();
     progressTimer->start();
     stopButton->setEnabled(true);
+    const game::Prize atLeast = cardPrize(*searchedPrize);
     search.setFuture(QtConcurrent::run([snapshot = board(), first = first, last = last,
-                                        cancel = cancelSearch, checked = searchChecked] {
-        return game::findWinners(first, last, snapshot, 0, cancel.get(), checked.get());
+                                        cancel = cancelSearch, checked = searchChecked, atLeast] {
+        return game::findWinners(first, last, snapshot, 0, cancel.get(), checked.get(), atLeast);
     }));
 }
 
 void VerificaWindow::showWinners() {
-    const game::Winners winners = search.result();
+    game::Winners winners = search.result();
     if (!winners.complete) {
         return; // stopped, or a newer search is on its way
     }
     progressTimer->stop();
     stopButton->setEnabled(false);
+    // The cards that had the prize already, and for the tombolino those that had the tombola.
+    const auto& awards = evening.current().awards();
+    std::erase_if(winners.cards, [&](const game::Winner& winner) {
+        return std::any_of(awards.begin(), awards.end(), [&](const game::Award& award) {
+            return award.card == winner.cardNumber &&
+                   (award.prize == *searchedPrize ||
+                    (*searchedPrize == game::PlannedPrize::tombolino &&
+                     award.prize == game::PlannedPrize::tombola));
+        });
+    });
     const auto [first, last] = *searchedRange;
-    if (winners.prize == game::Prize::none) {
-        searchLabel->setText(QStringLiteral("Con %1 nessuna cartella da %2 a %3 ha un premio.")
-                                 .arg(counted(searchedCount, QStringLiteral("numero estratto"),
-                                              QStringLiteral("numeri estratti")))
+    const QString prize = QString::fromStdString(game::plannedPrizeName(*searchedPrize));
+    const QString drawn = counted(searchedCount, QStringLiteral("numero estratto"),
+                                  QStringLiteral("numeri estratti"));
+    if (winners.cards.empty()) {
+        searchLabel->setText(QStringLiteral("Con %1 nessuna cartella da %2 a %3 fa %4.")
+                                 .arg(drawn)
                                  .arg(first)
-                                 .arg(last));
+                                 .arg(last)
+                                 .arg(prize));
         winnersText->clear();
         return;
     }
-    searchLabel->setText(QStringLiteral("Con %1, il premio più alto è %2: %3 da %4 a %5.")
-                             .arg(counted(searchedCount, QStringLiteral("numero estratto"),
-                                          QStringLiteral("numeri estratti")))
-                             .arg(prizeText(winners.prize))
+    searchLabel->setText(QStringLiteral("Con %1, %2 da %3 a %4 fanno %5.")
+                             .arg(drawn)
                              .arg(counted(winners.cards.size(), QStringLiteral("cartella"),
                                           QStringLiteral("cartelle")))
                              .arg(first)
-                             .arg(last));
+                             .arg(last)
+                             .arg(prize));
     QStringList lines;
     for (std::size_t index = 0; index < winners.cards.size() && index < listedWinners; ++index) {
         const game::Winner& winner = winners.cards[index];
         lines << QStringLiteral("Cartella %1: %2 (%3)")
                      .arg(winner.cardNumber)
-                     .arg(prizeText(winners.prize), rowsText(winner.rows));
+                     .arg(prize, rowsText(winner.rows));
     }
     if (winners.cards.size() > listedWinners) {
         lines << QStringLiteral("… e altre %1").arg(winners.cards.size() - listedWinners);
     }
+    const QSignalBlocker quiet(winnersText); // a new list picks no card
     winnersText->setPlainText(lines.join('\n'));
 }

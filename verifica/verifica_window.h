@@ -36,6 +36,7 @@ private:
     QWidget* createCard();
     QWidget* createWinners();
     QWidget* createHallControls();
+    QWidget* createPrizes();
 
     void toggleNumber(int number);
     void markTypedNumber();
@@ -46,6 +47,10 @@ private:
     void showCard();
     void showCheck();
     void toggleHall(bool open);
+    void givePrize();
+    void pickWinnerFromList();
+    void showRecord();
+    void exportRecord();
     void showCardInHall();
     void searchWinners();
     void startSearch();
@@ -77,6 +82,12 @@ private:
     QLabel* searchLabel = nullptr;
     HallScreen* hall = nullptr; // while the hall screen is open
     QComboBox* hallScreenChoice = nullptr;
+    QLabel* nextPrizeLabel = nullptr;
+    QLineEdit* prizeCardField = nullptr;
+    QLineEdit* winnerNameField = nullptr;
+    QComboBox* gameChoice = nullptr;
+    QPlainTextEdit* recordText = nullptr;
+    std::optional<game::PlannedPrize> searchedPrize; // the prize the last search looked for
     QPlainTextEdit* winnersText = nullptr;
     std::optional<std::pair<std::int32_t, std::int32_t>> searchedRange;
     std::shared_ptr<std::atomic<bool>> cancelSearch;

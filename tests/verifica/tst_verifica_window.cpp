@@ -1,7 +1,9 @@
+#include "game/prizes.h"
 #include "game/winners.h"
 #include "verifica/italian.h"
 #include "verifica/verifica_window.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +46,8 @@ private slots:
     void refusedRangeClearsTheEarlierAnswer();
     void boardStandsInSixBlocks();
     void cardsSoldSurviveTheWindow();
+    void prizesAreGivenInThePlansOrder();
+    void recordShowsTheDrawAndThePastGames();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -254,13 +260,14 @@ void TestVerificaWindow::winnersAreListedWhileTheWindowGoesOn() {
     clickNumber(50); // while it searches: the search starts again with it
     board.mark(50);
 
-    const game::Winners expected = game::findWinners(1, 30000, board);
+    // No prize is given yet: the game is at the ambo, which every card with two or more in a
+    // row holds.
+    const game::Winners expected =
+        game::findWinners(1, 30000, board, 0, nullptr, nullptr, game::Prize::ambo);
     QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").contains(QStringLiteral("Con 13 numeri")), 20000);
-    QVERIFY2(text("statoRicerca")
-                 .contains(QStringLiteral("il premio più alto è %1: %2 cartelle")
-                               .arg(QString::fromStdString(game::prizeName(expected.prize)))
-                               .arg(expected.cards.size())),
-             qPrintable(text("statoRicerca")));
+    QCOMPARE(text("statoRicerca"),
+             QStringLiteral("Con 13 numeri estratti, %1 cartelle da 1 a 30000 fanno ambo.")
+                 .arg(expected.cards.size()));
     const QString first = control<QPlainTextEdit>("vincitori")->toPlainText().section('\n', 0, 0);
     QVERIFY2(
         first.startsWith(QStringLiteral("Cartella %1: ").arg(expected.cards.front().cardNumber)),
@@ -274,7 +281,7 @@ void TestVerificaWindow::enterInTheRangeFieldsSearches() {
     typeAndEnter("allaCartella", QStringLiteral("2000"));
     QTRY_COMPARE_WITH_TIMEOUT(text("statoRicerca"),
                               QStringLiteral("Con 1 numero estratto nessuna cartella da 1 a 2000 "
-                                             "ha un premio."),
+                                             "fa ambo."),
                               20000);
 }
 
@@ -402,6 +409,68 @@ void TestVerificaWindow::cardsSoldSurviveTheWindow() {
     openWindow();
     QCOMPARE(control<QLineEdit>("dallaCartella")->text(), QStringLiteral("-5"));
     QCOMPARE(control<QLineEdit>("allaCartella")->text(), QStringLiteral("1200"));
+}
+
+// The ambo goes to a card picked from the list; "Chi ha vinto?" then looks for the terno. A
+// card that does not hold the prize is refused with a message.
+void TestVerificaWindow::prizesAreGivenInThePlansOrder() {
+    for (int number : {3, 14, 22, 35, 41, 56, 68, 77, 85, 9, 18, 27}) {
+        clickNumber(number);
+    }
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    typeAndEnter("allaCartella", QStringLiteral("3000"));
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").endsWith(QStringLiteral("fanno ambo.")), 20000);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
+
+    auto* list = control<QPlainTextEdit>("vincitori");
+    QTextCursor line(list->document()->findBlockByNumber(1));
+    list->setTextCursor(line); // the operator clicks the second winner
+    const QString picked = control<QLineEdit>("cartellaPremiata")->text();
+    QVERIFY2(list->toPlainText().section('\n', 1, 1).startsWith("Cartella " + picked + ":"),
+             qPrintable(picked));
+    const QString alsoAmbo = list->toPlainText().section('\n', 2, 2).section(':', 0, 0).mid(9);
+    typeAndEnter("nomeVincitore", QStringLiteral("Maria Rossi"));
+    // Another card that made ambo at the same number shares it.
+    typeAndEnter("cartellaPremiata", alsoAmbo);
+    QCOMPARE(text("messaggio"), QString());
+
+    QCOMPARE(text("messaggio"), QString());
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").endsWith(QStringLiteral("fa terno.")) ||
+                                 text("statoRicerca").endsWith(QStringLiteral("fanno terno.")),
+                             20000);
+    const game::Evening saved = BoardFile(boardPath()).load().evening;
+    QCOMPARE(saved.current().awards().size(), std::size_t{2});
+    QCOMPARE(saved.current().awards().front().name, std::string("Maria Rossi"));
+    QCOMPARE(saved.current().awards().back().prize, game::PlannedPrize::ambo);
+
+    // Card 2 makes no terno on this board.
+    QVERIFY(game::checkCard(game::cardFor(2), saved.current().board()).best < game::Prize::terno);
+    typeAndEnter("cartellaPremiata", QStringLiteral("2"));
+    QCOMPARE(text("messaggio"), QStringLiteral("La cartella 2 non fa terno con i numeri estratti"));
+}
+
+void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
+    clickNumber(12);
+    clickNumber(34);
+    clickNumber(34); // taken back
+    const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
+    QVERIFY2(record.contains(QRegularExpression("1\\. 12 alle \\d\\d:\\d\\d:\\d\\d\\n2\\. 34 alle "
+                                                "[0-9:]+\\n    correzione: tolto il 34 alle")),
+             qPrintable(record));
+
+    QTimer::singleShot(0, window.get(), [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    auto* games = window->findChild<QComboBox*>("partite");
+    QCOMPARE(games->count(), 2);
+    QCOMPARE(games->currentText(), QStringLiteral("Partita 2 (in corso)"));
+    games->setCurrentIndex(0);
+    QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("partita 1"));
+    QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("1. 12 alle"));
 }
 
 QTEST_MAIN(TestVerificaWindow)
