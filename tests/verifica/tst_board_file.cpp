@@ -24,6 +24,7 @@ private slots:
     void unwritableFolderIsReported();
     void saveOnAFullDiskKeepsThePreviousBoard();
     void secondOpenerFindsTheBoardTaken();
+    void damagedBoardThatCannotBeMovedIsNeverOverwritten();
 
 private:
     QString path() const { return folder->filePath(QStringLiteral("dati/tabellone.txt")); }
@@ -164,6 +165,33 @@ void TestBoardFile::secondOpenerFindsTheBoardTaken() {
     QVERIFY(!second.take());
     first.reset();
     QVERIFY(second.take());
+}
+
+// A damaged board on a disk that cannot take the renaming (read-only at start): it stays as
+// it is, and no later save, on a disk writable again, goes over it.
+void TestBoardFile::damagedBoardThatCannotBeMovedIsNeverOverwritten() {
+    const QString small = folder->filePath(QStringLiteral("sola-lettura"));
+    QVERIFY(QDir().mkpath(small));
+    if (geteuid() != 0 || mount("tmpfs", qPrintable(small), "tmpfs", 0, "size=64k") != 0) {
+        QSKIP("a file system made read-only needs root, to mount a tmpfs");
+    }
+    const auto unmount = qScopeGuard([&] { umount2(qPrintable(small), MNT_DETACH); });
+    const QString boardPath = small + QStringLiteral("/tabellone.txt");
+    const QByteArray damaged("Verifica cartelle: tabellone 1\n12\nxyz\n");
+    QFile file(boardPath);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+    file.close();
+    QCOMPARE(mount("tmpfs", qPrintable(small), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+
+    BoardFile board(boardPath);
+    const BoardFile::Loaded loaded = board.load();
+    QVERIFY2(loaded.problem.contains(QStringLiteral("non si è potuto spostarlo")),
+             qPrintable(loaded.problem));
+    QCOMPARE(mount("tmpfs", qPrintable(small), "tmpfs", MS_REMOUNT, "size=64k"), 0);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, board.save(loaded.evening));
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), damaged);
 }
 
 QTEST_GUILESS_MAIN(TestBoardFile)
