@@ -20,7 +20,7 @@ public:
     const std::vector<GameRecord>& all() const { return games; }
 
     // Closes the game in progress, whose record stays, and opens the next with an empty board,
-    // the same plan and the same cards sold.
+    // the same plan and the same cards sold. Its plan can be changed until its first prize.
     void newGame();
 
     // The evening as text, a line a fact, in the order they happened.

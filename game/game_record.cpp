@@ -140,6 +140,14 @@ void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& 
     given.push_back({prize, card, std::move(rows), atNumber.value_or(0), name, time});
 }
 
+void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
+    if (!given.empty()) {
+        throw PrizeError("Il programma dei premi non si cambia dopo il primo premio assegnato: "
+                         "cambiarlo all'inizio della prossima partita");
+    }
+    prizes = std::move(plan);
+}
+
 void GameRecord::setSold(std::int32_t first, std::int32_t last) {
     soldRange = {first, last};
 }

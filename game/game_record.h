@@ -72,6 +72,9 @@ public:
     // it already, or the prize is not the one the game is at.
     void give(PlannedPrize prize, std::int32_t card, const std::string& name, std::int64_t time);
 
+    // Changes the plan while no prize is given yet; throws PrizeError once one is.
+    void setPlan(std::vector<PlannedPrize> plan);
+
     // A prize as a saved record holds it, with no check: it was checked when it was given.
     void restore(Award award) { given.push_back(std::move(award)); }
 

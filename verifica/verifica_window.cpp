@@ -5,6 +5,7 @@
 #include "verifica/tabellone.h"
 #include "verifica/typed_number.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -156,6 +157,19 @@ QWidget* VerificaWindow::createPrizes() {
     recordText->setObjectName(QStringLiteral("verbale"));
     recordText->setReadOnly(true);
 
+    auto* plan = new QHBoxLayout;
+    plan->addWidget(new QLabel(QStringLiteral("Programma:"), box));
+    for (game::PlannedPrize prize : {game::PlannedPrize::ambo, game::PlannedPrize::terno,
+                                     game::PlannedPrize::quaterna, game::PlannedPrize::cinquina,
+                                     game::PlannedPrize::tombola, game::PlannedPrize::tombolino}) {
+        const QString name = QString::fromStdString(game::plannedPrizeName(prize));
+        auto* check = new QCheckBox(name, box);
+        check->setObjectName(QStringLiteral("premio_") + name);
+        connect(check, &QCheckBox::toggled, this, &VerificaWindow::planChanged);
+        plan->addWidget(check);
+        planBoxes.emplace_back(prize, check);
+    }
+    plan->addStretch();
     auto* giving = new QHBoxLayout;
     giving->addWidget(nextPrizeLabel);
     giving->addWidget(prizeCardField);
@@ -166,6 +180,7 @@ QWidget* VerificaWindow::createPrizes() {
     record->addWidget(gameChoice, 1);
     record->addWidget(exportButton);
     auto* layout = new QVBoxLayout(box);
+    layout->addLayout(plan);
     layout->addLayout(giving);
     layout->addLayout(record);
     layout->addWidget(recordText);
@@ -213,6 +228,28 @@ void VerificaWindow::givePrize() {
     }
 }
 
+// The organiser's choice of prizes, in their fixed order, for the game in progress until its
+// first prize, and so for the games after it.
+void VerificaWindow::planChanged() {
+    std::vector<game::PlannedPrize> plan;
+    for (const auto& [prize, check] : planBoxes) {
+        if (check->isChecked()) {
+            plan.push_back(prize);
+        }
+    }
+    try {
+        if (plan.empty()) {
+            throw game::PrizeError("Il programma deve avere almeno un premio");
+        }
+        evening.current().setPlan(plan);
+        say({});
+        boardChanged();
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        showRecord(); // the boxes show the plan as it stands
+    }
+}
+
 // A line of the winners' list, clicked, puts its card in the prize's field.
 void VerificaWindow::pickWinnerFromList() {
     static const QRegularExpression cardLine(QStringLiteral("^Cartella (-?\\d+):"));
@@ -237,7 +274,14 @@ void VerificaWindow::showRecord() {
     const int shown = std::max(0, gameChoice->currentIndex());
     recordText->setPlainText(
         recordLines(games[static_cast<std::size_t>(shown)], shown + 1).join('\n'));
-    const std::optional<game::PlannedPrize> next = evening.current().nextPrize();
+    const game::GameRecord& game = evening.current();
+    for (const auto& [prize, check] : planBoxes) {
+        const QSignalBlocker quiet(check);
+        check->setChecked(std::find(game.plan().begin(), game.plan().end(), prize) !=
+                          game.plan().end());
+        check->setEnabled(game.awards().empty());
+    }
+    const std::optional<game::PlannedPrize> next = game.nextPrize();
     nextPrizeLabel->setText(next ? QStringLiteral("Prossimo premio: %1")
                                        .arg(QString::fromStdString(game::plannedPrizeName(*next)))
                                  : QStringLiteral("Premi tutti assegnati"));

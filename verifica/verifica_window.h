@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,6 +49,7 @@ private:
     void showCheck();
     void toggleHall(bool open);
     void givePrize();
+    void planChanged();
     void pickWinnerFromList();
     void showRecord();
     void exportRecord();
@@ -83,6 +85,7 @@ private:
     HallScreen* hall = nullptr; // while the hall screen is open
     QComboBox* hallScreenChoice = nullptr;
     QLabel* nextPrizeLabel = nullptr;
+    std::vector<std::pair<game::PlannedPrize, QCheckBox*>> planBoxes;
     QLineEdit* prizeCardField = nullptr;
     QLineEdit* winnerNameField = nullptr;
     QComboBox* gameChoice = nullptr;

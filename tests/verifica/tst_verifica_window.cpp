@@ -3,6 +3,7 @@
 #include "verifica/italian.h"
 #include "verifica/verifica_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -48,6 +49,8 @@ private slots:
     void cardsSoldSurviveTheWindow();
     void prizesAreGivenInThePlansOrder();
     void recordShowsTheDrawAndThePastGames();
+    void theEveningsPlanIsTheOrganisers();
+    void recordSurvivesACrash();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -471,6 +474,49 @@ void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
     games->setCurrentIndex(0);
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("partita 1"));
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("1. 12 alle"));
+}
+
+void TestVerificaWindow::theEveningsPlanIsTheOrganisers() {
+    QVERIFY(!control<QCheckBox>("premio_tombolino")->isChecked()); // an option
+    QTest::mouseClick(control<QCheckBox>("premio_tombolino"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>("premio_ambo"), Qt::LeftButton);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
+    const std::vector<game::PlannedPrize> plan{
+        game::PlannedPrize::terno, game::PlannedPrize::quaterna, game::PlannedPrize::cinquina,
+        game::PlannedPrize::tombola, game::PlannedPrize::tombolino};
+    QCOMPARE(BoardFile(boardPath()).load().evening.current().plan(), plan);
+
+    // Once a prize is given, the plan of this game stays as it was.
+    const game::Card card = game::cardFor(1);
+    int inRow = 0;
+    for (int number : card[0]) {
+        if (number && inRow < 3) {
+            clickNumber(number);
+            ++inRow;
+        }
+    }
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QCOMPARE(text("messaggio"), QString());
+    QVERIFY(!control<QCheckBox>("premio_tombola")->isEnabled());
+}
+
+// Every mark, correction and prize is saved as it happens: the window gone as in a crash, the
+// next one shows the same record.
+void TestVerificaWindow::recordSurvivesACrash() {
+    const game::Card card = game::cardFor(1);
+    for (int number : card[0]) {
+        if (number) {
+            clickNumber(number);
+        }
+    }
+    clickNumber(card[0][0] ? card[0][0] : card[0][1]); // one taken back
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    const QString before = control<QPlainTextEdit>("verbale")->toPlainText();
+    QVERIFY(before.contains(QStringLiteral("ambo: cartella 1")));
+    window.reset();
+
+    openWindow();
+    QCOMPARE(control<QPlainTextEdit>("verbale")->toPlainText(), before);
 }
 
 QTEST_MAIN(TestVerificaWindow)
