@@ -1,0 +1,47 @@
+#pragma once
+
+#include "game/evening.h"
+
+#include <QGroupBox>
+
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// "Premi e verbale": the plan of the game's prizes, the prize it is at and its giving to a
+// card, and the record of each game of the evening, shown and exported. It changes the evening
+// it is given only through the game logic, and says so, so that the window saves it.
+class RecordPanel : public QGroupBox {
+    Q_OBJECT
+
+public:
+    RecordPanel(game::Evening& evening, QWidget* parent = nullptr);
+
+    // The evening changed: shows it as it now is.
+    void show();
+    // A card picked elsewhere, to be given the prize.
+    void setCard(const QString& card);
+
+signals:
+    void eveningChanged();
+    void message(const QString& text);
+
+private:
+    void givePrize();
+    void planChanged();
+    void showRecord();
+    void exportRecord();
+
+    game::Evening& evening;
+    std::vector<std::pair<game::PlannedPrize, QCheckBox*>> planBoxes;
+    QLabel* nextPrizeLabel = nullptr;
+    QLineEdit* prizeCardField = nullptr;
+    QLineEdit* winnerNameField = nullptr;
+    QComboBox* gameChoice = nullptr;
+    QPlainTextEdit* recordText = nullptr;
+};
