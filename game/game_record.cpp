@@ -4,44 +4,25 @@
 
 namespace game {
 
-namespace {
-
-// How many numbers of one row a prize needs; all fifteen of the card for a tombola.
-int numbersInARow(PlannedPrize prize) {
+Prize cardPrize(PlannedPrize prize) {
     switch (prize) {
     case PlannedPrize::ambo:
-        return 2;
+        return Prize::ambo;
     case PlannedPrize::terno:
-        return 3;
+        return Prize::terno;
     case PlannedPrize::quaterna:
-        return 4;
-    default:
-        return 5;
+        return Prize::quaterna;
+    case PlannedPrize::cinquina:
+        return Prize::cinquina;
+    case PlannedPrize::tombola:
+    case PlannedPrize::tombolino:
+        break;
     }
+    return Prize::tombola;
 }
-
-bool isTombola(PlannedPrize prize) {
-    return prize == PlannedPrize::tombola || prize == PlannedPrize::tombolino;
-}
-
-} // namespace
 
 std::string plannedPrizeName(PlannedPrize prize) {
-    switch (prize) {
-    case PlannedPrize::ambo:
-        return "ambo";
-    case PlannedPrize::terno:
-        return "terno";
-    case PlannedPrize::quaterna:
-        return "quaterna";
-    case PlannedPrize::cinquina:
-        return "cinquina";
-    case PlannedPrize::tombola:
-        return "tombola";
-    case PlannedPrize::tombolino:
-        return "tombolino";
-    }
-    return {};
+    return prize == PlannedPrize::tombolino ? "tombolino" : prizeName(cardPrize(prize));
 }
 
 std::vector<PlannedPrize> defaultPlan() {
@@ -83,19 +64,7 @@ std::optional<PlannedPrize> GameRecord::nextPrize() const {
 }
 
 bool GameRecord::holds(PlannedPrize prize, std::int32_t card, std::vector<int>& rows) const {
-    const CardCheck check = checkCard(cardFor(card), current);
-    rows.clear();
-    if (isTombola(prize)) {
-        if (check.best == Prize::tombola) {
-            rows = {1, 2, 3};
-        }
-        return !rows.empty();
-    }
-    for (int row = 0; row < 3; ++row) {
-        if (check.drawnInRow[static_cast<std::size_t>(row)] >= numbersInARow(prize)) {
-            rows.push_back(row + 1);
-        }
-    }
+    rows = rowsHolding(checkCard(cardFor(card), current), cardPrize(prize));
     return !rows.empty();
 }
 

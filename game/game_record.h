@@ -20,6 +20,8 @@ enum class PlannedPrize { ambo, terno, quaterna, cinquina, tombola, tombolino };
 std::string plannedPrizeName(PlannedPrize prize);
 // Ambo, terno, quaterna, cinquina, tombola.
 std::vector<PlannedPrize> defaultPlan();
+// What a card must hold on the board for a prize of the plan: the tombolino is a tombola.
+Prize cardPrize(PlannedPrize prize);
 
 // A prize that cannot be given: to a card that does not hold it, or out of the plan's order.
 class PrizeError : public std::runtime_error {

@@ -66,4 +66,17 @@ CardCheck checkCard(const Card& card, const Board& board) {
     return check;
 }
 
+std::vector<int> rowsHolding(const CardCheck& check, Prize prize) {
+    if (prize == Prize::tombola) {
+        return check.best == Prize::tombola ? std::vector<int>{1, 2, 3} : std::vector<int>{};
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < 3; ++row) {
+        if (check.drawnInRow[static_cast<std::size_t>(row)] >= static_cast<int>(prize)) {
+            rows.push_back(row + 1);
+        }
+    }
+    return rows;
+}
+
 } // namespace game

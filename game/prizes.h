@@ -35,4 +35,8 @@ struct CardCheck {
 
 CardCheck checkCard(const Card& card, const Board& board);
 
+// The rows of a checked card that make at least `prize`: those with that many numbers drawn,
+// or all three for a tombola; none when the card does not hold it.
+std::vector<int> rowsHolding(const CardCheck& check, Prize prize);
+
 } // namespace game

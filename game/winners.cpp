@@ -26,20 +26,6 @@ private:
 };
 
 // The winners of one slice of the range, in order.
-// The rows of a card that make at least `prize`.
-std::vector<int> rowsMaking(const CardCheck& check, Prize prize) {
-    if (prize == Prize::tombola) {
-        return check.best == Prize::tombola ? std::vector<int>{1, 2, 3} : std::vector<int>{};
-    }
-    std::vector<int> rows;
-    for (int row = 0; row < 3; ++row) {
-        if (check.drawnInRow[static_cast<std::size_t>(row)] >= static_cast<int>(prize)) {
-            rows.push_back(row + 1);
-        }
-    }
-    return rows;
-}
-
 Winners searchSlice(std::int64_t first, std::int64_t last, const Board& board,
                     const std::atomic<bool>* cancelled, std::atomic<std::int64_t>* checked,
                     Prize atLeast) {
@@ -61,7 +47,7 @@ Winners searchSlice(std::int64_t first, std::int64_t last, const Board& board,
             if (check.best >= atLeast) {
                 found.prize = atLeast;
                 found.cards.push_back(
-                    {static_cast<std::int32_t>(number), rowsMaking(check, atLeast)});
+                    {static_cast<std::int32_t>(number), rowsHolding(check, atLeast)});
             }
             continue;
         }

@@ -22,22 +22,6 @@ namespace {
 // How many winning cards the list shows before it only counts the rest.
 constexpr int listedWinners = 1000;
 
-// What a card must hold on the board for a prize of the plan.
-game::Prize cardPrize(game::PlannedPrize prize) {
-    switch (prize) {
-    case game::PlannedPrize::ambo:
-        return game::Prize::ambo;
-    case game::PlannedPrize::terno:
-        return game::Prize::terno;
-    case game::PlannedPrize::quaterna:
-        return game::Prize::quaterna;
-    case game::PlannedPrize::cinquina:
-        return game::Prize::cinquina;
-    default:
-        return game::Prize::tombola;
-    }
-}
-
 } // namespace
 
 WinnersPanel::WinnersPanel(QWidget* parent)
@@ -176,7 +160,7 @@ void WinnersPanel::startSearch() {
     showProgress();
     progressTimer->start();
     stopButton->setEnabled(true);
-    const game::Prize atLeast = cardPrize(*searchedPrize);
+    const game::Prize atLeast = game::cardPrize(*searchedPrize);
     search.setFuture(QtConcurrent::run([snapshot = basis.board, first = first, last = last,
                                         cancel = cancelSearch, checked = searchChecked, atLeast] {
         return game::findWinners(first, last, snapshot, 0, cancel.get(), checked.get(), atLeast);
