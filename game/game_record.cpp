@@ -109,6 +109,33 @@ void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& 
     given.push_back({prize, card, std::move(rows), atNumber.value_or(0), name, time});
 }
 
+PlannedPrize GameRecord::giveDue(std::int32_t card, const std::string& name, std::int64_t time) {
+    const std::optional<PlannedPrize> next = nextPrize();
+    const std::optional<int> atNumber = current.last();
+    const std::optional<PlannedPrize> shared = !given.empty() && atNumber &&
+                                                       given.back().atNumber == *atNumber &&
+                                                       given.back().prize != next
+                                                   ? std::optional(given.back().prize)
+                                                   : std::nullopt;
+    try {
+        if (!next) {
+            throw PrizeError("Tutti i premi di questa partita sono stati assegnati");
+        }
+        give(*next, card, name, time);
+        return *next;
+    } catch (const PrizeError& forNext) {
+        if (!shared) {
+            throw;
+        }
+        try {
+            give(*shared, card, name, time);
+            return *shared;
+        } catch (const PrizeError&) {
+            throw forNext;
+        }
+    }
+}
+
 void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
     if (!given.empty()) {
         throw PrizeError("Il programma dei premi non si cambia dopo il primo premio assegnato: "

@@ -73,6 +73,10 @@ public:
     // a message for the operator, when the card does not hold the prize on the board now, has
     // it already, or the prize is not the one the game is at.
     void give(PlannedPrize prize, std::int32_t card, const std::string& name, std::int64_t time);
+    // Gives the card the prize the game is at or, when it does not hold that one, the prize just
+    // given at this same number, which it shares; returns the prize given. Throws PrizeError as
+    // give() does, with the refusal of the prize the game is at.
+    PlannedPrize giveDue(std::int32_t card, const std::string& name, std::int64_t time);
 
     // Changes the plan while no prize is given yet; throws PrizeError once one is.
     void setPlan(std::vector<PlannedPrize> plan);

@@ -88,32 +88,10 @@ void RecordPanel::setCard(const QString& card) {
 // The prize the game is at goes to the card typed or picked from the list; a card that won
 // the prize just given at this same number shares it.
 void RecordPanel::givePrize() {
-    game::GameRecord& game = evening.current();
-    const std::optional<game::PlannedPrize> next = game.nextPrize();
     try {
         const std::int32_t card = game::parseCardNumber(typedNumber(prizeCardField->text()));
-        const std::string name = winnerNameField->text().trimmed().toStdString();
-        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-        const std::optional<int> atNumber = game.board().last();
-        const bool tieOpen =
-            !game.awards().empty() && atNumber && game.awards().back().atNumber == *atNumber;
-        try {
-            if (!next) {
-                throw game::PrizeError("Tutti i premi di questa partita sono stati assegnati");
-            }
-            game.give(*next, card, name, now);
-        } catch (const game::PrizeError& forNext) {
-            // The prize just given, to a card that won it at the same number; else the
-            // refusal that the next prize gave is the one to tell.
-            if (!tieOpen || game.awards().back().prize == next) {
-                throw;
-            }
-            try {
-                game.give(game.awards().back().prize, card, name, now);
-            } catch (const game::PrizeError&) {
-                throw forNext;
-            }
-        }
+        evening.current().giveDue(card, winnerNameField->text().trimmed().toStdString(),
+                                  QDateTime::currentSecsSinceEpoch());
         prizeCardField->clear();
         winnerNameField->clear();
         emit message({});

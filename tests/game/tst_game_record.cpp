@@ -14,6 +14,7 @@ private slots:
     void drawIsRecordedInOrderWithItsCorrections();
     void prizesFollowThePlan();
     void cardsThatWinAtTheSameNumberShareThePrize();
+    void dueIsTheNextPrizeOrTheOneJustShared();
     void tombolinoIsTheSecondCardToComplete();
     void eveningReadsBackWhole();
     void newGameKeepsTheRecordBefore();
@@ -117,6 +118,30 @@ void TestGameRecord::cardsThatWinAtTheSameNumberShareThePrize() {
     record.mark(90, 3000); // the game goes on: the ambo is closed
     QCOMPARE(refusal(record, PlannedPrize::ambo, other),
              QStringLiteral("Ora si assegna terno, non ambo"));
+}
+
+// Given what is due, a card that holds only the prize just given at this number shares it; a
+// card that holds neither hears the refusal of the prize the game is at.
+void TestGameRecord::dueIsTheNextPrizeOrTheOneJustShared() {
+    const std::vector<int> row = rowOf(1, 1);
+    GameRecord record;
+    markAll(record, {row[0], row[1]});
+    QCOMPARE(record.giveDue(1, {}, 2000), PlannedPrize::ambo);
+    std::int32_t other = 0;
+    for (std::int32_t card = 2; card < 20000 && other == 0; ++card) {
+        const game::CardCheck check = game::checkCard(game::cardFor(card), record.board());
+        other = check.best == game::Prize::ambo ? card : 0;
+    }
+    QVERIFY(other != 0);
+
+    QCOMPARE(record.giveDue(other, {}, 2001), PlannedPrize::ambo);
+    try {
+        record.giveDue(1, {}, 2002);
+        QFAIL("given twice");
+    } catch (const game::PrizeError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("La cartella 1 non fa terno con i numeri estratti"));
+    }
 }
 
 void TestGameRecord::tombolinoIsTheSecondCardToComplete() {
