@@ -1,5 +1,7 @@
 #include "verifica/record_pdf.h"
 
+#include "verifica/panel_texts.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFont>
@@ -16,15 +18,6 @@ namespace {
 QString timeText(std::int64_t time) {
     return time > 0 ? QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"))
                     : QStringLiteral("ora non nota");
-}
-
-QString rowsText(const std::vector<int>& rows) {
-    QStringList numbers;
-    for (int row : rows) {
-        numbers << QString::number(row);
-    }
-    return (rows.size() == 1 ? QStringLiteral("riga ") : QStringLiteral("righe ")) +
-           numbers.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -59,7 +52,7 @@ QStringList recordLines(const game::GameRecord& game, int gameNumber) {
         lines << QStringLiteral("%1: cartella %2, %3, al numero %4, alle %5%6")
                      .arg(QString::fromStdString(game::plannedPrizeName(award.prize)))
                      .arg(award.card)
-                     .arg(rowsText(award.rows))
+                     .arg(panel::rowsText(award.rows))
                      .arg(award.atNumber)
                      .arg(timeText(award.time))
                      .arg(award.name.empty()
