@@ -33,10 +33,7 @@ bool isDigit(char c) {
 // "+1,5" and "-0,3": the sign always shown but for 0, the decimal comma of Italian.
 std::string signedItalian(std::int32_t tenths) {
     std::string text(tenths > 0 ? "+" : "");
-    text.append(tenthsText(tenths));
-    if (const auto point = text.find('.'); point != std::string::npos) {
-        text[point] = ',';
-    }
+    text.append(tenthsText(tenths, ','));
     return text;
 }
 
@@ -77,17 +74,6 @@ std::optional<std::int32_t> tenthsFromText(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(negative ? -tenths : tenths);
-}
-
-std::string tenthsText(std::int32_t tenths) {
-    const std::int32_t magnitude = std::abs(tenths);
-    std::string text(tenths < 0 ? "-" : "");
-    text.append(std::to_string(magnitude / 10));
-    if (magnitude % 10 != 0) {
-        text.push_back('.');
-        text.append(std::to_string(magnitude % 10));
-    }
-    return text;
 }
 
 std::string destinationName(const cups_dest_t& destination) {

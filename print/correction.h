@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/tenths_text.h"
+
 #include <cups/cups.h>
 
 #include <array>
@@ -53,11 +55,9 @@ inline constexpr std::array<CorrectionValue, 4> correctionValues{{
 inline constexpr std::string_view ownOptionPrefix = "cartelle-";
 
 // A value in tenths from its text: an optional sign, digits, and at most one decimal after a
-// period or a comma ("1.5", "-0,3", "+2"). Nothing for any other text.
+// period or a comma ("1.5", "-0,3", "+2"). Nothing for any other text. It reads back what
+// tenthsText() writes.
 std::optional<std::int32_t> tenthsFromText(std::string_view text);
-
-// The text that tenthsFromText reads back: "1.5", "-0.3", "0".
-std::string tenthsText(std::int32_t tenths);
 
 // The correction that the options of `destination` hold; a value that is not set is 0. Throws
 // PrintError naming the printer, the option and its value when a value is not a number with at

@@ -1,5 +1,7 @@
 #include "print/cups_connection.h"
 
+#include "print/tenths_text.h"
+
 #include <cstring>
 
 namespace print {
@@ -8,14 +10,7 @@ namespace {
 
 // "30 s", "0,5 s".
 std::string secondsText(std::chrono::milliseconds duration) {
-    const auto tenths = (duration.count() + 50) / 100;
-    std::string text = std::to_string(tenths / 10);
-    if (tenths % 10 != 0) {
-        text.push_back(',');
-        text.append(std::to_string(tenths % 10));
-    }
-    text.append(" s");
-    return text;
+    return tenthsText((duration.count() + 50) / 100, ',') + " s";
 }
 
 bool isThisMachine(const std::string& server) {

@@ -1,6 +1,7 @@
 #include "print/pdf_surface.h"
 
 #include "print/print_error.h"
+#include "print/tenths_text.h"
 
 #include <cmath>
 #include <iterator>
@@ -22,9 +23,7 @@ std::string sizeText(std::int64_t bytes) {
     if (unit == 0 || value >= 100) {
         return std::to_string(std::llround(value)) + " " + units[unit];
     }
-    const auto tenths = std::llround(value * 10);
-    return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "") +
-           " " + units[unit];
+    return tenthsText(std::llround(value * 10), ',') + " " + units[unit];
 }
 
 // The size of a document of that many pages, estimated from above: about 1,220 bytes a page of
