@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +15,7 @@ class TestBoardFile : public QObject {
 
 private slots:
     void init();
+    void cleanup();
     void noFileIsAnEmptyBoard();
     void savedBoardReadsBack();
     void crashBetweenTwoWritesLeavesTheLastCompleteBoard();
@@ -27,14 +27,35 @@ private slots:
     void damagedBoardThatCannotBeMovedIsNeverOverwritten();
 
 private:
+    // A tmpfs of 64 KiB of the test's own; empty where it cannot be mounted (without root).
+    QString mountSmall(const char* name);
+
     QString path() const { return folder->filePath(QStringLiteral("dati/tabellone.txt")); }
 
     std::unique_ptr<QTemporaryDir> folder;
+    QString mounted;
 };
 
 void TestBoardFile::init() {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY2(folder->isValid(), qPrintable(folder->errorString()));
+}
+
+void TestBoardFile::cleanup() {
+    if (!mounted.isEmpty()) {
+        umount2(qPrintable(mounted), MNT_DETACH);
+        mounted.clear();
+    }
+}
+
+QString TestBoardFile::mountSmall(const char* name) {
+    const QString small = folder->filePath(QString::fromLatin1(name));
+    if (geteuid() != 0 || !QDir().mkpath(small) ||
+        mount("tmpfs", qPrintable(small), "tmpfs", 0, "size=64k") != 0) {
+        return {};
+    }
+    mounted = small;
+    return small;
 }
 
 void TestBoardFile::noFileIsAnEmptyBoard() {
@@ -126,12 +147,10 @@ void TestBoardFile::unwritableFolderIsReported() {
 // The board's folder on a small file system that fills up: the save fails, says so, and the
 // file still holds the board saved before.
 void TestBoardFile::saveOnAFullDiskKeepsThePreviousBoard() {
-    const QString small = folder->filePath(QStringLiteral("piccolo"));
-    QVERIFY(QDir().mkpath(small));
-    if (geteuid() != 0 || mount("tmpfs", qPrintable(small), "tmpfs", 0, "size=64k") != 0) {
+    const QString small = mountSmall("piccolo");
+    if (small.isEmpty()) {
         QSKIP("a small file system needs root, to mount a tmpfs");
     }
-    const auto unmount = qScopeGuard([&] { umount2(qPrintable(small), MNT_DETACH); });
     const QString boardPath = small + QStringLiteral("/tabellone.txt");
     game::Evening board;
     for (int number : {5, 50, 89}) {
@@ -170,12 +189,10 @@ void TestBoardFile::secondOpenerFindsTheBoardTaken() {
 // A damaged board on a disk that cannot take the renaming (read-only at start): it stays as
 // it is, and no later save, on a disk writable again, goes over it.
 void TestBoardFile::damagedBoardThatCannotBeMovedIsNeverOverwritten() {
-    const QString small = folder->filePath(QStringLiteral("sola-lettura"));
-    QVERIFY(QDir().mkpath(small));
-    if (geteuid() != 0 || mount("tmpfs", qPrintable(small), "tmpfs", 0, "size=64k") != 0) {
+    const QString small = mountSmall("sola-lettura");
+    if (small.isEmpty()) {
         QSKIP("a file system made read-only needs root, to mount a tmpfs");
     }
-    const auto unmount = qScopeGuard([&] { umount2(qPrintable(small), MNT_DETACH); });
     const QString boardPath = small + QStringLiteral("/tabellone.txt");
     const QByteArray damaged("Verifica cartelle: tabellone 1\n12\nxyz\n");
     QFile file(boardPath);
