@@ -62,8 +62,11 @@ public:
         }
         const ipp_status_t finished = cupsFinishDestDocument(connection.get(), &destination, &info);
         // Without an answer, libcups returns the status of the previous exchange.
-        if (httpGetStatus(connection.get()) != HTTP_STATUS_OK || !succeeded(finished)) {
-            throw connection.failure(step, refused(lastCupsError()));
+        const http_status_t answered = httpGetStatus(connection.get());
+        if (answered != HTTP_STATUS_OK || !succeeded(finished)) {
+            throw connection.failure(
+                step,
+                refused(answered == HTTP_STATUS_REQUEST_TOO_LARGE ? tooLarge : lastCupsError()));
         }
     }
 
@@ -99,8 +102,13 @@ public:
     }
 
 private:
-    // A scheduler that refuses a document as too large answers and closes the connection while
-    // the document is still coming: the write breaks, and its answer waits to be read.
+    static constexpr const char* tooLarge =
+        "il sistema di stampa non accetta documenti così grandi (HTTP 413: il suo limite è "
+        "LimitRequestBody in cupsd.conf). Stampare un intervallo più piccolo.";
+
+    // A scheduler refuses a document as too large once it has read past its limit. When more
+    // is still coming, it answers and closes the connection: the write breaks, and the answer
+    // waits to be read. Otherwise the answer comes as the document ends.
     std::string whyTheUploadBroke() const {
         const std::string writeError = lastCupsError();
         if (httpError(connection.get()) != EPIPE && httpError(connection.get()) != ECONNRESET) {
@@ -108,8 +116,7 @@ private:
         }
         const IppMessage answer(cupsGetResponse(connection.get(), "/"));
         if (httpGetStatus(connection.get()) == HTTP_STATUS_REQUEST_TOO_LARGE) {
-            return "il sistema di stampa non accetta documenti così grandi (HTTP 413: il suo "
-                   "limite è LimitRequestBody in cupsd.conf). Stampare un intervallo più piccolo.";
+            return tooLarge;
         }
         return writeError;
     }

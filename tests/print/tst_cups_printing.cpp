@@ -19,6 +19,7 @@ private slots:
     void runArrivesAsOneJob_data();
     void runArrivesAsOneJob();
     void runWithNothingPrintedSendsNoJob();
+    void documentTooLargeForTheSchedulerIsNamed_data();
     void documentTooLargeForTheSchedulerIsNamed();
     void queueRefusingJobsIsAnError();
     void queueRefusingTheDocumentIsAnError();
@@ -113,10 +114,20 @@ void TestCupsPrinting::queueRefusingTheDocumentIsAnError() {
     QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("canceled"));
 }
 
+// The scheduler answers a document just past its limit as it ends, and one far past it while
+// the rest is still coming, breaking the upload.
+void TestCupsPrinting::documentTooLargeForTheSchedulerIsNamed_data() {
+    QTest::addColumn<QByteArray>("last");
+
+    QTest::newRow("just past the limit") << QByteArray("12000");
+    QTest::newRow("far past the limit") << QByteArray("40000");
+}
+
 void TestCupsPrinting::documentTooLargeForTheSchedulerIsNamed() {
+    QFETCH(QByteArray, last);
     const qsizetype before = scheduler.receivedDocuments().size();
 
-    QCOMPARE(printRange("1", "12000"),
+    QCOMPARE(printRange("1", last.constData()),
              QStringLiteral("La stampante «cartelle» non ha accettato la stampa: il sistema di "
                             "stampa non accetta documenti così grandi (HTTP 413: il suo limite è "
                             "LimitRequestBody in cupsd.conf). Stampare un intervallo più "
