@@ -152,7 +152,7 @@ void PdfSurface::beginDocumentIfNone() {
         return;
     }
     QIODevice& device = sink->beginDocument();
-    pages = std::make_unique<PdfPages>(device, sink->target().correction);
+    pages = std::make_unique<NumberPages>(device, sink->target().correction);
 }
 
 void PdfSurface::closeDocument() {

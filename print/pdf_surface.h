@@ -1,7 +1,7 @@
 #pragma once
 
 #include "print/document_sink.h"
-#include "print/pdf_pages.h"
+#include "print/number_pages.h"
 #include "print/print_surface.h"
 
 #include <QString>
@@ -48,7 +48,7 @@ private:
     template <typename Operation> void onDocument(Operation operation);
 
     std::unique_ptr<DocumentSink> sink;
-    std::unique_ptr<PdfPages> pages; // present while a document is open
+    std::unique_ptr<NumberPages> pages; // present while a document is open
     bool pageBreakPending = false;
 
     QString fontFace;

@@ -1,0 +1,330 @@
+#include "print/number_pages.h"
+
+#include "print/pdf_syntax.h"
+#include "print/print_error.h"
+
+#include <QDateTime>
+#include <QGlyphRun>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <cstdio>
+
+namespace print {
+
+namespace {
+
+// The resolution that Qt lays numbers out at, as PdfPages draws them.
+constexpr int dotsPerInch = 1200;
+constexpr double pointsPerDot = 72.0 / dotsPerInch;
+constexpr double pointsPerMillimetre = 72 / 25.4;
+
+// Objects that stand before the pages. The page tree and the resources are written last, when
+// the pages and the fonts are known.
+constexpr int catalogObject = 1;
+constexpr int pageTreeObject = 2;
+constexpr int resourcesObject = 3;
+constexpr int infoObject = 4;
+// Then each page: its content stream, and the page itself.
+constexpr int firstPageObject = infoObject + 2;
+
+// Glyphs closer than this to where the previous one's advance leaves off go in the same piece.
+constexpr double sameOriginPoints = 1e-4;
+
+std::string hexGlyph(quint32 glyph) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", glyph & 0xFFFF);
+    return text;
+}
+
+// Six capital letters that mark a font as a subset, one set for each font of the document.
+std::string subsetTag(std::size_t index) {
+    std::string tag = "CARTAA";
+    tag[4] = static_cast<char>('A' + index / 26 % 26);
+    tag[5] = static_cast<char>('A' + index % 26);
+    return tag;
+}
+
+} // namespace
+
+NumberPages::NumberPages(QIODevice& device, const Correction& correction)
+    : device(device)
+    , correction(correction)
+    // Whole points, as Qt's own PDFs have it.
+    , pageSize(QPageSize(QPageSize::A4).sizePoints())
+    , layoutDevice(std::make_unique<QPdfWriter>(&layoutSink))
+    , pendingAtMost(2 * static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount())) {
+    layoutDevice->setResolution(dotsPerInch);
+    font.setStyleHint(QFont::Serif);
+    setFont(font.family(), font.pointSizeF());
+    offsets.assign(infoObject + 1, 0);
+
+    write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    writeObject(catalogObject,
+                "<</Type/Catalog/Pages " + std::to_string(pageTreeObject) + " 0 R>>");
+    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    writeObject(infoObject, "<</Creator(Cartelle)/Producer(Cartelle)/Title(Cartelle)"
+                            "/CreationDate(D:" +
+                                now.toStdString() + "Z)>>");
+}
+
+// The pages being compressed point into this object's shapes.
+NumberPages::~NumberPages() {
+    for (PendingPages& pages : pending) {
+        pages.compressed.waitForFinished();
+    }
+}
+
+// Runs on the thread pool, where nothing may be thrown across.
+NumberPages::CompressedPages
+NumberPages::compress(const std::vector<std::vector<PlacedNumber>>& pages, double pageHeight) {
+    CompressedPages compressed;
+    try {
+        for (const std::vector<PlacedNumber>& numbers : pages) {
+            compressed.contents.push_back(deflated(pageContent(numbers, pageHeight)));
+        }
+    } catch (const std::exception& error) {
+        compressed.error = error.what();
+    }
+    return compressed;
+}
+
+void NumberPages::setFont(const QString& face, double points) {
+    if (shapes && fontFace == face && fontPoints == points) {
+        return;
+    }
+    fontFace = face;
+    fontPoints = points;
+    font.setFamily(face);
+    font.setPointSizeF(points);
+    shapes = &shapesByFont[{face, points}];
+}
+
+void NumberPages::drawNumber(std::int16_t number, double x, double y, bool blankBehind) {
+    page.push_back({&shaped(number), correction.x(x) * pointsPerMillimetre,
+                    correction.y(y) * pointsPerMillimetre, blankBehind});
+}
+
+bool NumberPages::newPage() {
+    endPage();
+    return !writeFailed;
+}
+
+bool NumberPages::finish() {
+    endPage();
+    submitPages();
+    writePendingPages(0, true);
+
+    writeFonts();
+
+    writePageTree();
+    const qint64 crossReference = written;
+    writeCrossReference();
+    write("trailer\n<</Size " + std::to_string(offsets.size()) + "/Root " +
+          std::to_string(catalogObject) + " 0 R/Info " + std::to_string(infoObject) +
+          " 0 R>>\nstartxref\n" + std::to_string(crossReference) + "\n%%EOF\n");
+    return !writeFailed;
+}
+
+void NumberPages::endPage() {
+    finishedObjects.push_back(newObject());
+    newObject();
+    ++pageCount;
+    finishedPages.push_back(std::move(page));
+    page.clear();
+    if (finishedPages.size() == pagesPerTask) {
+        submitPages();
+        writePendingPages(0, false);
+        writePendingPages(pendingAtMost, true);
+    }
+}
+
+void NumberPages::submitPages() {
+    if (finishedPages.empty()) {
+        return;
+    }
+    pending.push_back(
+        {std::move(finishedObjects),
+         QtConcurrent::run([pages = std::move(finishedPages), height = pageSize.height()] {
+             return compress(pages, height);
+         })});
+    finishedObjects.clear();
+    finishedPages.clear();
+}
+
+// Writes the pages at the front that are compressed, or, when `waiting`, waits for them, until
+// no more than `keptAtMost` are held.
+void NumberPages::writePendingPages(std::size_t keptAtMost, bool waiting) {
+    while (pending.size() > keptAtMost && (waiting || pending.front().compressed.isFinished())) {
+        PendingPages pages = std::move(pending.front());
+        pending.pop_front();
+        writePages(pages);
+    }
+}
+
+void NumberPages::writePages(PendingPages& pages) {
+    const CompressedPages compressed = pages.compressed.takeResult();
+    if (!compressed.error.empty()) {
+        throw PrintError(compressed.error);
+    }
+    for (std::size_t page = 0; page < compressed.contents.size(); ++page) {
+        writePage(pages.contentObjects[page], compressed.contents[page]);
+    }
+}
+
+void NumberPages::writePage(int contentObject, const std::string& compressed) {
+    writeObject(contentObject, "<</Length " + std::to_string(compressed.size()) +
+                                   "/Filter/FlateDecode>>\nstream\n" + compressed + "\nendstream");
+    std::string dictionary =
+        "<</Type/Page/Parent " + std::to_string(pageTreeObject) + " 0 R/MediaBox[0 0 ";
+    appendReal(dictionary, pageSize.width());
+    dictionary += ' ';
+    appendReal(dictionary, pageSize.height());
+    dictionary += "]/Resources " + std::to_string(resourcesObject) + " 0 R/Contents " +
+                  std::to_string(contentObject) + " 0 R>>";
+    writeObject(contentObject + 1, dictionary);
+}
+
+void NumberPages::writeFonts() {
+    std::string entries;
+    for (std::size_t index = 0; index < fonts.size(); ++index) {
+        const int first = static_cast<int>(offsets.size());
+        offsets.resize(offsets.size() + EmbeddedFont::objectCount);
+        const std::vector<std::string> bodies = fonts[index]->objects(first, subsetTag(index));
+        for (std::size_t object = 0; object < bodies.size(); ++object) {
+            writeObject(first + static_cast<int>(object), bodies[object]);
+        }
+        entries += fontResourceName(index) + " " + std::to_string(first) + " 0 R";
+    }
+    writeObject(resourcesObject, "<</Font<<" + entries + ">>>>");
+}
+
+// Long lists are written a piece at a time, so that the end of a long document takes no more
+// memory than its beginning.
+constexpr std::size_t writtenPiece = 64 * 1024;
+
+void NumberPages::writePageTree() {
+    offsets[pageTreeObject] = written;
+    write(std::to_string(pageTreeObject) + " 0 obj\n<</Type/Pages/Count " +
+          std::to_string(pageCount) + "/Kids[");
+    std::string kids;
+    for (std::size_t page = 0; page < pageCount; ++page) {
+        kids += std::to_string(firstPageObject + 2 * page) + " 0 R ";
+        if (kids.size() >= writtenPiece) {
+            write(kids);
+            kids.clear();
+        }
+    }
+    write(kids + "]>>\nendobj\n");
+}
+
+void NumberPages::writeCrossReference() {
+    std::string table = "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
+    for (std::size_t object = 1; object < offsets.size(); ++object) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                      static_cast<long long>(offsets[object]));
+        table += entry;
+        if (table.size() >= writtenPiece) {
+            write(table);
+            table.clear();
+        }
+    }
+    write(table);
+}
+
+void NumberPages::writeObject(int number, std::string_view body) {
+    offsets[static_cast<std::size_t>(number)] = written;
+    write(std::to_string(number) + " 0 obj\n");
+    write(body);
+    write("\nendobj\n");
+}
+
+// A write may take part of the bytes; the rest is written again, so that a failure that
+// follows is the device's own, with its reason.
+void NumberPages::write(std::string_view bytes) {
+    written += static_cast<qint64>(bytes.size());
+    while (!bytes.empty() && !writeFailed) {
+        const qint64 taken = device.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        if (taken <= 0) {
+            writeFailed = true;
+        } else {
+            bytes.remove_prefix(static_cast<std::size_t>(taken));
+        }
+    }
+}
+
+int NumberPages::newObject() {
+    offsets.push_back(0);
+    return static_cast<int>(offsets.size() - 1);
+}
+
+std::size_t NumberPages::fontIndexOf(const QRawFont& raw) {
+    const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName();
+    for (std::size_t index = 0; index < fontKeys.size(); ++index) {
+        if (fontKeys[index] == key) {
+            return index;
+        }
+    }
+    fonts.push_back(std::make_unique<EmbeddedFont>(raw));
+    fontKeys.push_back(key);
+    return fonts.size() - 1;
+}
+
+const ShapedNumber& NumberPages::shaped(std::int16_t number) {
+    auto found = shapes->find(number);
+    if (found == shapes->end()) {
+        found = shapes->emplace(number, shape(number)).first;
+    }
+    return found->second;
+}
+
+ShapedNumber NumberPages::shape(std::int16_t number) {
+    // Laid out with the line's top left corner at the origin.
+    const QString text = QString::number(number);
+    QTextLayout layout(text, QFont(font, layoutDevice.get()), layoutDevice.get());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+
+    ShapedNumber shape{{}, line.naturalTextWidth() * pointsPerDot, line.height() * pointsPerDot};
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    // Digits and the minus sign shape one glyph each, in the order of the text.
+    const bool glyphPerCharacter = [&] {
+        qsizetype glyphs = 0;
+        for (const QGlyphRun& run : runs) {
+            glyphs += run.glyphIndexes().size();
+        }
+        return glyphs == text.size();
+    }();
+    qsizetype character = 0;
+    for (const QGlyphRun& run : runs) {
+        const QRawFont raw = run.rawFont();
+        const std::size_t index = fontIndexOf(raw);
+        EmbeddedFont& embedded = *fonts[index];
+        const double points = raw.pixelSize() * pointsPerDot;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        double nextX = 0;
+        for (qsizetype at = 0; at < glyphs.size(); ++at, ++character) {
+            const double x = positions[at].x() * pointsPerDot;
+            const double y = positions[at].y() * pointsPerDot;
+            GlyphPiece* last = shape.pieces.empty() ? nullptr : &shape.pieces.back();
+            if (!last || last->font != index || last->points != points || last->y != y ||
+                std::abs(nextX - x) > sameOriginPoints) {
+                shape.pieces.push_back({index, points, x, y, {}});
+                last = &shape.pieces.back();
+            }
+            last->glyphs += hexGlyph(glyphs[at]);
+            nextX = x + embedded.advance(glyphs[at]) * points / 1000;
+            embedded.use(glyphs[at], glyphPerCharacter ? text[character].unicode() : 0xFFFD);
+        }
+    }
+    return shape;
+}
+
+} // namespace print
