@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <functional>
+#include <limits>
 #include <netinet/in.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -45,6 +46,7 @@ private slots:
     void runThatCannotFitIsRefusedBeforeItStarts();
     void spoolThatFillsUpIsReportedAndNothingIsSent_data();
     void spoolThatFillsUpIsReportedAndNothingIsSent();
+    void pageThatFailsInTheMiddleOfTheRunIsReportedAndNothingIsSent();
 
 private:
     // Prints first..last on the system printer, running `atDelivery` when the document is
@@ -450,25 +452,26 @@ void TestDeliveryFaults::runThatCannotFitIsRefusedBeforeItStarts() {
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList());
 }
 
-// Fills the temporary folder during a run, as another program might: at the run's second new
-// page, or as the run asks for the end of its document, leaving that many bytes free.
+// Fills the temporary folder during a run, as another program might: at the run's new page
+// `atPage`, or, when that is 0, as the run asks for the end of its document, leaving that many
+// bytes free.
 class FillingSurface final : public ForwardingSurface {
 public:
-    FillingSurface(std::unique_ptr<print::PrintSurface> surface, QString folder, bool atEnd,
+    FillingSurface(std::unique_ptr<print::PrintSurface> surface, QString folder, int atPage,
                    qint64 leftFree)
         : ForwardingSurface(std::move(surface))
         , folder(std::move(folder))
-        , atEnd(atEnd)
+        , atPage(atPage)
         , leftFree(leftFree) {}
 
     void newPage() override {
         ForwardingSurface::newPage();
-        if (++pages == 2 && !atEnd) {
+        if (++pages == atPage) {
             fill();
         }
     }
     void endDoc() override {
-        if (atEnd && !filled) {
+        if (atPage == 0 && !filled) {
             fill();
         }
         ForwardingSurface::endDoc();
@@ -490,29 +493,31 @@ private:
     }
 
     QString folder;
-    bool atEnd;
+    int atPage;
     qint64 leftFree;
     int pages = 0;
     bool filled = false;
 };
 
 void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent_data() {
-    QTest::addColumn<bool>("atEnd");
+    QTest::addColumn<int>("atPage");
     QTest::addColumn<qint64>("leftFree");
 
-    QTest::newRow("full at the second page") << false << qint64(0);
+    QTest::newRow("full at the second page") << 2 << qint64(0);
+    // Pages before it are still being compressed, and pages after it already are.
+    QTest::newRow("full in the middle of the run") << 50 << qint64(0);
     // The document's last write then goes in part, which the file does not take for an error.
-    QTest::newRow("16 KiB left at the end") << true << qint64(16 * 1024);
+    QTest::newRow("16 KiB left at the end") << 0 << qint64(16 * 1024);
 }
 
 void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent() {
-    QFETCH(bool, atEnd);
+    QFETCH(int, atPage);
     QFETCH(qint64, leftFree);
     if (!useSmallTemporaryFolder("1m")) {
         QSKIP("a small temporary folder needs root, to mount a tmpfs");
     }
     const qsizetype before = scheduler.receivedDocuments().size();
-    FillingSurface surface(print::makeSystemPrinter(stallTimeout), mountPoint, atEnd, leftFree);
+    FillingSurface surface(print::makeSystemPrinter(stallTimeout), mountPoint, atPage, leftFree);
     print::CardPrinter printer(card, surface);
 
     QString error;
@@ -531,6 +536,53 @@ void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent() {
     surface.endDoc();
     QCOMPARE(scheduler.receivedDocuments().size(), before);
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList());
+}
+
+// Puts the first number of the run's page `atPage` at a position that is not a number, which
+// fails that page as its content is built: on the thread pool, with pages before and after it
+// being compressed.
+class UnplaceableSurface final : public ForwardingSurface {
+public:
+    UnplaceableSurface(std::unique_ptr<print::PrintSurface> surface, int atPage)
+        : ForwardingSurface(std::move(surface))
+        , atPage(atPage) {}
+
+    void newPage() override {
+        ForwardingSurface::newPage();
+        ++pagesDone;
+    }
+    void setCurrentX(float x) override {
+        const bool unplaceable = pagesDone + 1 == atPage && !placed;
+        placed = placed || unplaceable;
+        ForwardingSurface::setCurrentX(unplaceable ? std::numeric_limits<float>::quiet_NaN() : x);
+    }
+
+private:
+    int atPage;
+    int pagesDone = 0;
+    bool placed = false;
+};
+
+void TestDeliveryFaults::pageThatFailsInTheMiddleOfTheRunIsReportedAndNothingIsSent() {
+    const QString spoolFolder = scheduler.filePath(QStringLiteral("tmp-unplaceable"));
+    QVERIFY(QDir().mkpath(spoolFolder));
+    qputenv("TMPDIR", spoolFolder.toLocal8Bit());
+    const qsizetype before = scheduler.receivedDocuments().size();
+    UnplaceableSurface surface(print::makeSystemPrinter(stallTimeout), 50);
+    print::CardPrinter printer(card, surface);
+
+    QString error;
+    try {
+        printer.printRange("1", "400");
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+    }
+    QCOMPARE(error, QStringLiteral("Posizione o misura non valida nel documento di stampa: nan"));
+
+    surface.endDoc();
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+    QCOMPARE(QDir(spoolFolder).entryList(QDir::Files), QStringList());
+    QCOMPARE(openFilesIn(spoolFolder), QStringList());
 }
 
 QTEST_MAIN(TestDeliveryFaults)

@@ -1,0 +1,217 @@
+#include "print/card_printer.h"
+#include "print/number_pages.h"
+#include "print/pdf_pages.h"
+#include "print/print_error.h"
+#include "print/system_printer.h"
+#include "tests/support/expected_cards.h"
+#include "tests/support/pdf_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(print::Correction)
+
+// The cards' own PDF writer against Qt's: the same numbers on the same pages, drawn with the
+// same glyphs of the same font, and long runs whose pages, compressed side by side, come out
+// in card order.
+class TestNumberPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void numbersStandAndLookAsQtDrawsThem_data();
+    void numbersStandAndLookAsQtDrawsThem();
+    void fontIsASubsetOfTheCardFontFile();
+    void longRunComesOutInCardOrder();
+
+private:
+    QString pathOf(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+};
+
+namespace {
+
+struct Drawn {
+    std::int16_t number;
+    double x;
+    double y;
+    bool blankBehind;
+};
+
+// Two pages: numbers of one and two digits, negative ones, at the cards' points and between
+// them, one over another in the opaque rows.
+const QList<QList<Drawn>> samplePages = {
+    {{1, 40, 18, false},
+     {9, 57, 18, false},
+     {10, 40.3, 34.7, false},
+     {45, 108, 50, false},
+     {90, 176, 237, false},
+     {-5, 12.5, 280, false},
+     {88, 91, 91, true},
+     {17, 91, 91, true}},
+    {{-32768, 20, 20, false}, {32767, 120, 250, false}, {0, 105, 148.5, false}},
+};
+
+template <typename Pages> void drawSamples(Pages& pages, const QString& face, double points) {
+    pages.setFont(face, points);
+    for (qsizetype page = 0; page < samplePages.size(); ++page) {
+        if (page > 0) {
+            QVERIFY(pages.newPage());
+        }
+        for (const Drawn& drawn : samplePages[page]) {
+            pages.drawNumber(drawn.number, drawn.x, drawn.y, drawn.blankBehind);
+        }
+    }
+    QVERIFY(pages.finish());
+}
+
+template <typename Pages>
+void writeSamples(const QString& path, const print::Correction& correction, const QString& face,
+                  double points) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Pages pages(file, correction);
+    drawSamples(pages, face, points);
+}
+
+QImage rendered(const QString& pdf, int page) {
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {"-r", "150", "-gray", "-png", "-singlefile", "-f",
+                                              QString::number(page), pdf, pdf + "-render"});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0) {
+        return {};
+    }
+    return QImage(pdf + QStringLiteral("-render.png"));
+}
+
+// The largest difference of grey between the two pictures, over squares of `side` pixels. Qt
+// writes each glyph's outline anew, a little off the font's own, which the cards' PDF embeds
+// as it is: their edges differ by a pixel here and there, a wrong glyph by whole squares.
+int largestSquareDifference(const QImage& first, const QImage& second, int side) {
+    int largest = 0;
+    for (int top = 0; top + side <= first.height(); top += side) {
+        for (int left = 0; left + side <= first.width(); left += side) {
+            int difference = 0;
+            for (int y = top; y < top + side; ++y) {
+                for (int x = left; x < left + side; ++x) {
+                    difference += qGray(first.pixel(x, y)) - qGray(second.pixel(x, y));
+                }
+            }
+            largest = std::max(largest, std::abs(difference) / (side * side));
+        }
+    }
+    return largest;
+}
+
+QString pdffonts(const QString& path) {
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    fonts.waitForFinished(60000);
+    return QString::fromUtf8(fonts.readAllStandardOutput());
+}
+
+} // namespace
+
+void TestNumberPages::initTestCase() {
+    QVERIFY2(folder.isValid(), qPrintable(folder.errorString()));
+}
+
+void TestNumberPages::numbersStandAndLookAsQtDrawsThem_data() {
+    QTest::addColumn<print::Correction>("correction");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<double>("points");
+
+    const QString cardFace = QString::fromLatin1(print::cardFontFace);
+    QTest::newRow("the cards' font") << print::Correction{} << cardFace << 30.0;
+    QTest::newRow("corrected") << print::Correction{-37, 58, 153, -200} << cardFace << 30.0;
+    QTest::newRow("smaller") << print::Correction{} << cardFace << 11.5;
+    QTest::newRow("sans serif") << print::Correction{} << QStringLiteral("DejaVu Sans") << 30.0;
+}
+
+// Within 0.01 mm of where Qt puts each number and its box, and the same pixels once rendered.
+void TestNumberPages::numbersStandAndLookAsQtDrawsThem() {
+    QFETCH(print::Correction, correction);
+    QFETCH(QString, face);
+    QFETCH(double, points);
+
+    const QString byQt = pathOf(QStringLiteral("qt.pdf"));
+    const QString byCards = pathOf(QStringLiteral("cards.pdf"));
+    writeSamples<print::PdfPages>(byQt, correction, face, points);
+    writeSamples<print::NumberPages>(byCards, correction, face, points);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    const QList<PdfPage> expected = readPdf(byQt);
+    const QList<PdfPage> actual = readPdf(byCards);
+    QCOMPARE(actual.size(), samplePages.size());
+    QCOMPARE(expected.size(), samplePages.size());
+    for (qsizetype page = 0; page < actual.size(); ++page) {
+        QCOMPARE(actual[page].sizeMillimetres, expected[page].sizeMillimetres);
+        QCOMPARE(actual[page].words.size(), expected[page].words.size());
+        for (qsizetype at = 0; at < actual[page].words.size(); ++at) {
+            const PdfWord& is = actual[page].words[at];
+            const PdfWord& was = expected[page].words[at];
+            const QString where = QStringLiteral("page %1, %2 at (%3, %4) mm, was %5 at (%6, %7)")
+                                      .arg(page + 1)
+                                      .arg(is.text)
+                                      .arg(is.xMillimetres)
+                                      .arg(is.yMillimetres)
+                                      .arg(was.text)
+                                      .arg(was.xMillimetres)
+                                      .arg(was.yMillimetres);
+            QVERIFY2(is.text == was.text, qPrintable(where));
+            QVERIFY2(std::abs(is.xMillimetres - was.xMillimetres) <= 0.01, qPrintable(where));
+            QVERIFY2(std::abs(is.yMillimetres - was.yMillimetres) <= 0.01, qPrintable(where));
+            QVERIFY2(std::abs(is.heightMillimetres - was.heightMillimetres) <= 0.01,
+                     qPrintable(where));
+        }
+        // Text read back says nothing of the glyphs drawn: the pictures do.
+        const QImage qtPicture = rendered(byQt, int(page) + 1);
+        const QImage cardsPicture = rendered(byCards, int(page) + 1);
+        QVERIFY(!qtPicture.isNull() && qtPicture.size() == cardsPicture.size());
+        const int difference = largestSquareDifference(qtPicture, cardsPicture, 5);
+        QVERIFY2(difference < 64, qPrintable(QString::number(difference)));
+    }
+}
+
+void TestNumberPages::fontIsASubsetOfTheCardFontFile() {
+    const QString path = pathOf(QStringLiteral("font.pdf"));
+    writeSamples<print::NumberPages>(path, {}, QString::fromLatin1(print::cardFontFace), 30);
+
+    // name, type, encoding, embedded, subset, with a map to Unicode
+    const QString listing = pdffonts(path);
+    static const QRegularExpression line(QStringLiteral(
+        R"re(\n[A-Z]{6}\+LiberationSerif\s+CID TrueType\s+Identity-H\s+yes\s+yes\s+yes\s)re"));
+    QVERIFY2(line.match(listing).hasMatch(), qPrintable(listing));
+    QCOMPARE(listing.count(QStringLiteral("CID TrueType")), 1);
+
+    // Eleven glyphs of the font's several thousand, and its .notdef.
+    const qint64 bytes = QFileInfo(path).size();
+    QVERIFY2(bytes < 12000, qPrintable(QString::number(bytes)));
+}
+
+void TestNumberPages::longRunComesOutInCardOrder() {
+    const QString path = pathOf(QStringLiteral("run.pdf"));
+    cards::Mt19937Source generator;
+    cards::CardState card(generator);
+    const auto surface = print::makePdfFilePrinter(path);
+    print::CardPrinter printer(card, *surface);
+    // 250 pages: many tasks of the thread pool at once, each card its own.
+    printer.printRange("1", "1000");
+
+    QCOMPARE(pdfPageCount(path), 250);
+    const QString difference = compareWithExpected(readPdf(path), expectedNumbers(1, 1000), 0.01);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+QTEST_MAIN(TestNumberPages)
+#include "tst_number_pages.moc"
