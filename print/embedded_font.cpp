@@ -156,12 +156,15 @@ std::string EmbeddedFont::subsetProgram() const {
     for (const auto& [glyph, character] : used) {
         hb_set_add(glyphs, glyph);
     }
-    // The PDF picks glyphs by number and shapes nothing: the layout tables are left out.
+    // The PDF picks glyphs by number and shapes nothing: the layout tables are left out. So are
+    // the hints, as Qt leaves them out: a reader fitting the glyphs to its pixels would draw them
+    // otherwise than Qt's PDFs show them.
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "kern"}) {
         hb_set_add(dropped, hb_tag_from_string(tag, 4));
     }
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
+    hb_subset_input_set_flags(input.get(),
+                              HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
     FacePointer subset(hb_subset_or_fail(face.get(), input.get()), hb_face_destroy);
     if (!subset) {
         throw PrintError("Impossibile ridurre il carattere «" + family.toStdString() +

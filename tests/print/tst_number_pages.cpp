@@ -205,12 +205,22 @@ void TestNumberPages::longRunComesOutInCardOrder() {
     cards::CardState card(generator);
     const auto surface = print::makePdfFilePrinter(path);
     print::CardPrinter printer(card, *surface);
-    // 250 pages: many tasks of the thread pool at once, each card its own.
-    printer.printRange("1", "1000");
+    // 4,000 pages: many tasks of the thread pool at once, each card its own, and lists at the
+    // end longer than a piece of a write.
+    printer.printRange("1", "16000");
 
-    QCOMPARE(pdfPageCount(path), 250);
-    const QString difference = compareWithExpected(readPdf(path), expectedNumbers(1, 1000), 0.01);
+    QCOMPARE(pdfPageCount(path), 4000);
+    const QString difference = compareWithExpected(readPdf(path), expectedNumbers(1, 16000), 0.01);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // Readers repair a broken file in silence; qpdf checks every object, offset and length.
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {"--check", path});
+    QVERIFY(check.waitForFinished(60000));
+    const QString report =
+        QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+    QVERIFY2(check.exitCode() == 0 && report.contains("No syntax or stream encoding errors"),
+             qPrintable(report));
 }
 
 QTEST_MAIN(TestNumberPages)
