@@ -205,7 +205,7 @@ void NumberPages::writeFonts() {
 
 // Long lists are written a piece at a time, so that the end of a long document takes no more
 // memory than its beginning.
-constexpr std::size_t writtenPiece = 64 * 1024;
+constexpr std::size_t writtenPiece = 16 * 1024;
 
 void NumberPages::writePageTree() {
     offsets[pageTreeObject] = written;
@@ -225,7 +225,7 @@ void NumberPages::writePageTree() {
 void NumberPages::writeCrossReference() {
     std::string table = "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
     for (std::size_t object = 1; object < offsets.size(); ++object) {
-        char entry[24];
+        char entry[32];
         std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
                       static_cast<long long>(offsets[object]));
         table += entry;
@@ -238,6 +238,11 @@ void NumberPages::writeCrossReference() {
 }
 
 void NumberPages::writeObject(int number, std::string_view body) {
+    // The cross-reference table gives each object's place in ten digits.
+    if (written > 9'999'999'999) {
+        throw PrintError("Il documento di stampa supera i 10 GB che un PDF può indirizzare: "
+                         "stampare un intervallo più piccolo.");
+    }
     offsets[static_cast<std::size_t>(number)] = written;
     write(std::to_string(number) + " 0 obj\n");
     write(body);

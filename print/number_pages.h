@@ -50,7 +50,8 @@ public:
     // font's file cannot be embedded.
     void drawNumber(std::int16_t number, double x, double y, bool blankBehind);
     // Finish the current page and begin the next; false when a write to the device failed.
-    // Throws PrintError when a page could not be compressed.
+    // Throws PrintError when a page could not be compressed, or the document grows past what
+    // a PDF can address.
     bool newPage();
     // Finish the document; false when a write to the device failed. Throws as newPage() does.
     bool finish();

@@ -6,6 +6,7 @@
 #include "tests/support/expected_cards.h"
 #include "tests/support/pdf_reader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -30,6 +31,7 @@ private slots:
     void numbersStandAndLookAsQtDrawsThem();
     void fontIsASubsetOfTheCardFontFile();
     void longRunComesOutInCardOrder();
+    void deviceThatTakesPartOfEachWriteGetsTheWholeDocument();
 
 private:
     QString pathOf(const QString& name) const { return folder.filePath(name); }
@@ -109,6 +111,20 @@ int largestSquareDifference(const QImage& first, const QImage& second, int side)
         }
     }
     return largest;
+}
+
+// A device that takes at most a few bytes of each write, as a file on a filling disk may.
+class TricklingDevice final : public QBuffer {
+protected:
+    qint64 writeData(const char* data, qint64 length) override {
+        return QBuffer::writeData(data, std::min<qint64>(length, 7));
+    }
+};
+
+// The document without its date of creation, which is the only part that changes.
+QByteArray undated(QByteArray pdf) {
+    static const QRegularExpression date(QStringLiteral(R"re(/CreationDate\(D:\d{14}Z\))re"));
+    return QString::fromLatin1(pdf).remove(date).toLatin1();
 }
 
 QString pdffonts(const QString& path) {
@@ -221,6 +237,18 @@ void TestNumberPages::longRunComesOutInCardOrder() {
         QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
     QVERIFY2(check.exitCode() == 0 && report.contains("No syntax or stream encoding errors"),
              qPrintable(report));
+}
+
+void TestNumberPages::deviceThatTakesPartOfEachWriteGetsTheWholeDocument() {
+    QBuffer whole;
+    TricklingDevice trickling;
+    for (QBuffer* device : {&whole, static_cast<QBuffer*>(&trickling)}) {
+        QVERIFY(device->open(QIODevice::WriteOnly));
+        print::NumberPages pages(*device, {});
+        drawSamples(pages, QString::fromLatin1(print::cardFontFace), 30);
+    }
+    QVERIFY(whole.size() > 1000);
+    QCOMPARE(undated(trickling.data()), undated(whole.data()));
 }
 
 QTEST_MAIN(TestNumberPages)
