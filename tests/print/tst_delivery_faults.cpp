@@ -452,6 +452,18 @@ void TestDeliveryFaults::runThatCannotFitIsRefusedBeforeItStarts() {
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList());
 }
 
+// What a run of the cards from..to on `surface` threw; empty when it ended normally.
+QString errorOfRun(print::PrintSurface& surface, cards::CardState& card, const char* from,
+                   const char* to) {
+    print::CardPrinter printer(card, surface);
+    try {
+        printer.printRange(from, to);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    }
+    return {};
+}
+
 // Fills the temporary folder during a run, as another program might: at the run's new page
 // `atPage`, or, when that is 0, as the run asks for the end of its document, leaving that many
 // bytes free.
@@ -518,14 +530,7 @@ void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent() {
     }
     const qsizetype before = scheduler.receivedDocuments().size();
     FillingSurface surface(print::makeSystemPrinter(stallTimeout), mountPoint, atPage, leftFree);
-    print::CardPrinter printer(card, surface);
-
-    QString error;
-    try {
-        printer.printRange("1", "400");
-    } catch (const std::exception& failure) {
-        error = QString::fromUtf8(failure.what());
-    }
+    const QString error = errorOfRun(surface, card, "1", "400");
     QVERIFY2(error.startsWith(QStringLiteral("Spazio esaurito in %1: la stampa non è stata "
                                              "inviata")
                                   .arg(mountPoint)),
@@ -569,15 +574,8 @@ void TestDeliveryFaults::pageThatFailsInTheMiddleOfTheRunIsReportedAndNothingIsS
     qputenv("TMPDIR", spoolFolder.toLocal8Bit());
     const qsizetype before = scheduler.receivedDocuments().size();
     UnplaceableSurface surface(print::makeSystemPrinter(stallTimeout), 50);
-    print::CardPrinter printer(card, surface);
-
-    QString error;
-    try {
-        printer.printRange("1", "400");
-    } catch (const std::exception& failure) {
-        error = QString::fromUtf8(failure.what());
-    }
-    QCOMPARE(error, QStringLiteral("Posizione o misura non valida nel documento di stampa: nan"));
+    QCOMPARE(errorOfRun(surface, card, "1", "400"),
+             QStringLiteral("Posizione o misura non valida nel documento di stampa: nan"));
 
     surface.endDoc();
     QCOMPARE(scheduler.receivedDocuments().size(), before);
