@@ -187,7 +187,9 @@ std::vector<std::string> EmbeddedFont::objects(int first, const std::string& tag
         widths += std::to_string(glyph) + "[";
         appendReal(widths, advance(glyph));
         widths += "]";
-        characters += "<" + hex4(glyph) + "><" + utf16Hex(character) + ">\n";
+        // Appended piece by piece: GCC 12 at -O3 takes "<" + a temporary for an overlap.
+        characters.append("<").append(hex4(glyph)).append("><");
+        characters.append(utf16Hex(character)).append(">\n");
     }
     widths += "]";
 
