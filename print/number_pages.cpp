@@ -296,7 +296,7 @@ ShapedNumber NumberPages::shape(std::int16_t number) {
     const QTextLine line = layout.createLine();
     layout.endLayout();
 
-    ShapedNumber shape{{}, line.naturalTextWidth() * pointsPerDot, line.height() * pointsPerDot};
+    ShapedNumber drawn{{}, line.naturalTextWidth() * pointsPerDot, line.height() * pointsPerDot};
     const QList<QGlyphRun> runs = layout.glyphRuns();
     // Digits and the minus sign shape one glyph each, in the order of the text.
     const bool glyphPerCharacter = [&] {
@@ -318,18 +318,18 @@ ShapedNumber NumberPages::shape(std::int16_t number) {
         for (qsizetype at = 0; at < glyphs.size(); ++at, ++character) {
             const double x = positions[at].x() * pointsPerDot;
             const double y = positions[at].y() * pointsPerDot;
-            GlyphPiece* last = shape.pieces.empty() ? nullptr : &shape.pieces.back();
+            GlyphPiece* last = drawn.pieces.empty() ? nullptr : &drawn.pieces.back();
             if (!last || last->font != index || last->points != points || last->y != y ||
                 std::abs(nextX - x) > sameOriginPoints) {
-                shape.pieces.push_back({index, points, x, y, {}});
-                last = &shape.pieces.back();
+                drawn.pieces.push_back({index, points, x, y, {}});
+                last = &drawn.pieces.back();
             }
             last->glyphs += hexGlyph(glyphs[at]);
             nextX = x + embedded.advance(glyphs[at]) * points / 1000;
             embedded.use(glyphs[at], glyphPerCharacter ? text[character].unicode() : 0xFFFD);
         }
     }
-    return shape;
+    return drawn;
 }
 
 } // namespace print
