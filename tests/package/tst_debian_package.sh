@@ -26,7 +26,8 @@ for path in ./usr/bin/cartelle ./usr/bin/cartelle-verifica ./usr/bin/cartelle-al
 done
 
 depends="$(dpkg-deb --field "$package" Depends)"
-for needed in libqt6widgets6 libqt6gui6 libcups2 fonts-liberation2 fonts-dejavu-core; do
+for needed in libqt6widgets6 libqt6gui6 libcups2 libharfbuzz-subset0 libfontconfig1 zlib1g \
+    fonts-liberation2 fonts-dejavu-core; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 recommends="$(dpkg-deb --field "$package" Recommends)"
