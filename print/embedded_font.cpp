@@ -114,7 +114,8 @@ EmbeddedFont::EmbeddedFont(const QRawFont& font)
         face.reset(hb_face_create(blob.get(), static_cast<unsigned>(file.index)));
     }
     // The header holds the font's checksum and dates: the same header is the same font.
-    if (!face || tableOf(face.get(), "head") != font.fontTable("head")) {
+    const QByteArray header = face ? tableOf(face.get(), "head") : QByteArray();
+    if (header.isEmpty() || header != font.fontTable("head")) {
         throw PrintError("Il carattere «" + family.toStdString() +
                          "» dei numeri non si trova tra i file dei caratteri del sistema: "
                          "impossibile includerlo nel documento di stampa");
@@ -129,7 +130,6 @@ EmbeddedFont::EmbeddedFont(const QRawFont& font)
     ascent = atEm.ascent() * thousandthsPerUnit;
     descent = -atEm.descent() * thousandthsPerUnit;
     stemWidth = atEm.lineThickness() * thousandthsPerUnit;
-    const QByteArray header = tableOf(face.get(), "head");
     for (int corner = 0; corner < 4; ++corner) {
         box[corner] =
             static_cast<int>(bigEndianInt16(header, 36 + 2 * corner) * thousandthsPerUnit);
