@@ -7,7 +7,6 @@
 #include <QGlyphRun>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QTextLayout>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,9 +17,7 @@ namespace print {
 
 namespace {
 
-// The resolution that Qt lays numbers out at, as PdfPages draws them.
-constexpr int dotsPerInch = 1200;
-constexpr double pointsPerDot = 72.0 / dotsPerInch;
+constexpr double pointsPerDot = 72.0 / layoutDotsPerInch;
 constexpr double pointsPerMillimetre = 72 / 25.4;
 
 // Objects that stand before the pages. The page tree and the resources are written last, when
@@ -58,7 +55,7 @@ NumberPages::NumberPages(QIODevice& device, const Correction& correction)
     , pageSize(QPageSize(QPageSize::A4).sizePoints())
     , layoutDevice(std::make_unique<QPdfWriter>(&layoutSink))
     , pendingAtMost(2 * static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount())) {
-    layoutDevice->setResolution(dotsPerInch);
+    layoutDevice->setResolution(layoutDotsPerInch);
     font.setStyleHint(QFont::Serif);
     setFont(font.family(), font.pointSizeF());
     offsets.assign(infoObject + 1, 0);
@@ -289,15 +286,11 @@ const ShapedNumber& NumberPages::shaped(std::int16_t number) {
 }
 
 ShapedNumber NumberPages::shape(std::int16_t number) {
-    // Laid out with the line's top left corner at the origin.
+    const NumberLayout laidOut = layOutNumber(number, font, layoutDevice.get());
+    const QList<QGlyphRun>& runs = laidOut.glyphs;
+    ShapedNumber drawn{
+        {}, laidOut.size.width() * pointsPerDot, laidOut.size.height() * pointsPerDot};
     const QString text = QString::number(number);
-    QTextLayout layout(text, QFont(font, layoutDevice.get()), layoutDevice.get());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-
-    ShapedNumber drawn{{}, line.naturalTextWidth() * pointsPerDot, line.height() * pointsPerDot};
-    const QList<QGlyphRun> runs = layout.glyphRuns();
     // Digits and the minus sign shape one glyph each, in the order of the text.
     const bool glyphPerCharacter = [&] {
         qsizetype glyphs = 0;

@@ -2,6 +2,7 @@
 
 #include "print/correction.h"
 #include "print/embedded_font.h"
+#include "print/number_layout.h"
 #include "print/page_content.h"
 
 #include <QBuffer>
@@ -91,7 +92,7 @@ private:
     Correction correction;
     QSizeF pageSize; // in points
 
-    // Numbers are laid out by Qt for a PDF at the document's resolution, as PdfPages lays them.
+    // Numbers are laid out by Qt for a PDF at the resolution of PdfPages, as PdfPages lays them.
     QBuffer layoutSink;
     std::unique_ptr<QPdfWriter> layoutDevice;
     QString fontFace;

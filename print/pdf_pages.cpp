@@ -5,14 +5,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QTextLayout>
 
 namespace print {
 
 namespace {
 
-// Vector output; the resolution only fixes the unit of the painter's coordinates.
-constexpr int dotsPerInch = 1200;
 constexpr double millimetresPerPoint = 25.4 / 72;
 
 } // namespace
@@ -22,7 +19,8 @@ PdfPages::PdfPages(QIODevice& device, const Correction& correction)
     , correction(correction) {
     writer->setCreator(QStringLiteral("Cartelle"));
     writer->setTitle(QStringLiteral("Cartelle"));
-    writer->setResolution(dotsPerInch);
+    // Vector output; the resolution only fixes the unit of the painter's coordinates.
+    writer->setResolution(layoutDotsPerInch);
     // No margins: the painter's origin is the paper's top left corner.
     const QPageLayout a4Portrait(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     if (!writer->setPageLayout(a4Portrait) || !painter.begin(writer.get())) {
@@ -53,7 +51,7 @@ QPointF PdfPages::corrected(double x, double y) const {
 }
 
 void PdfPages::drawNumber(std::int16_t number, double x, double y, bool blankBehind) {
-    const ShapedNumber& shape = shaped(number);
+    const NumberLayout& shape = shaped(number);
     const QPointF topLeft = corrected(x, y);
     if (blankBehind) {
         painter.fillRect(QRectF(topLeft, shape.size), Qt::white);
@@ -84,18 +82,12 @@ bool PdfPages::finish() {
     return painter.end();
 }
 
-const PdfPages::ShapedNumber& PdfPages::shaped(std::int16_t number) {
+const NumberLayout& PdfPages::shaped(std::int16_t number) {
     auto found = shapes.find(number);
-    if (found != shapes.end()) {
-        return found->second;
+    if (found == shapes.end()) {
+        found = shapes.emplace(number, layOutNumber(number, font, writer.get())).first;
     }
-    // Laid out at the document's resolution, with the line's top left corner at the origin.
-    QTextLayout layout(QString::number(number), QFont(font, writer.get()), writer.get());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    ShapedNumber shape{layout.glyphRuns(), QSizeF(line.naturalTextWidth(), line.height())};
-    return shapes.emplace(number, std::move(shape)).first->second;
+    return found->second;
 }
 
 } // namespace print

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "print/correction.h"
+#include "print/number_layout.h"
 
 #include <QFont>
-#include <QGlyphRun>
-#include <QList>
 #include <QPainter>
-#include <QSizeF>
 
 #include <cstdint>
 #include <memory>
@@ -48,11 +46,7 @@ public:
     bool finish();
 
 private:
-    struct ShapedNumber {
-        QList<QGlyphRun> glyphs;
-        QSizeF size; // of the text line, in device units
-    };
-    const ShapedNumber& shaped(std::int16_t number);
+    const NumberLayout& shaped(std::int16_t number);
     QPointF corrected(double x, double y) const;
 
     std::unique_ptr<QPdfWriter> writer;
@@ -60,7 +54,7 @@ private:
     Correction correction;
     double deviceUnitsPerMillimetre = 0;
     QFont font;
-    std::unordered_map<std::int16_t, ShapedNumber> shapes; // in the current font
+    std::unordered_map<std::int16_t, NumberLayout> shapes; // in the current font
 };
 
 } // namespace print
