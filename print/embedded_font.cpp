@@ -9,7 +9,6 @@
 #include <hb.h>
 
 #include <cstdint>
-#include <cstdio>
 
 namespace print {
 
@@ -77,12 +76,6 @@ std::string postScriptNameOf(hb_face_t* face) {
     return pdfNameOf(name);
 }
 
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-    return text;
-}
-
 // The character in UTF-16, as a ToUnicode map gives it.
 std::string utf16Hex(char32_t character) {
     if (character < 0x10000) {
@@ -90,16 +83,6 @@ std::string utf16Hex(char32_t character) {
     }
     const char32_t above = character - 0x10000;
     return hex4(0xD800 + (above >> 10)) + hex4(0xDC00 + (above & 0x3FF));
-}
-
-std::string streamObject(const std::string& dictionaryEntries, const std::string& bytes) {
-    const std::string packed = deflated(bytes);
-    return "<<" + dictionaryEntries + "/Length " + std::to_string(packed.size()) +
-           "/Filter/FlateDecode>>\nstream\n" + packed + "\nendstream";
-}
-
-std::string reference(int object) {
-    return std::to_string(object) + " 0 R";
 }
 
 } // namespace
@@ -221,8 +204,8 @@ std::vector<std::string> EmbeddedFont::objects(int first, const std::string& tag
             reference(descriptor) + "/CIDToGIDMap/Identity/W" + widths + ">>",
         "<</Type/FontDescriptor/FontName" + name + "/Flags 4/ItalicAngle 0" + metrics +
             "/FontFile2 " + reference(program) + ">>",
-        streamObject("/Length1 " + std::to_string(fontProgram.size()), fontProgram),
-        streamObject("", unicodeMap),
+        flateStream("/Length1 " + std::to_string(fontProgram.size()), deflated(fontProgram)),
+        flateStream("", deflated(unicodeMap)),
     };
 }
 

@@ -32,12 +32,6 @@ constexpr int firstPageObject = infoObject + 2;
 // Glyphs closer than this to where the previous one's advance leaves off go in the same piece.
 constexpr double sameOriginPoints = 1e-4;
 
-std::string hexGlyph(quint32 glyph) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", glyph & 0xFFFF);
-    return text;
-}
-
 // Six capital letters that mark a font as a subset, one set for each font of the document.
 std::string subsetTag(std::size_t index) {
     std::string tag = "CARTAA";
@@ -61,8 +55,7 @@ NumberPages::NumberPages(QIODevice& device, const Correction& correction)
     offsets.assign(infoObject + 1, 0);
 
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    writeObject(catalogObject,
-                "<</Type/Catalog/Pages " + std::to_string(pageTreeObject) + " 0 R>>");
+    writeObject(catalogObject, "<</Type/Catalog/Pages " + reference(pageTreeObject) + ">>");
     const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     writeObject(infoObject, "<</Creator(Cartelle)/Producer(Cartelle)/Title(Cartelle)"
                             "/CreationDate(D:" +
@@ -122,8 +115,8 @@ bool NumberPages::finish() {
     const qint64 crossReference = written;
     writeCrossReference();
     write("trailer\n<</Size " + std::to_string(offsets.size()) + "/Root " +
-          std::to_string(catalogObject) + " 0 R/Info " + std::to_string(infoObject) +
-          " 0 R>>\nstartxref\n" + std::to_string(crossReference) + "\n%%EOF\n");
+          reference(catalogObject) + "/Info " + reference(infoObject) + ">>\nstartxref\n" +
+          std::to_string(crossReference) + "\n%%EOF\n");
     return !writeFailed;
 }
 
@@ -174,15 +167,13 @@ void NumberPages::writePages(PendingPages& pages) {
 }
 
 void NumberPages::writePage(int contentObject, const std::string& compressed) {
-    writeObject(contentObject, "<</Length " + std::to_string(compressed.size()) +
-                                   "/Filter/FlateDecode>>\nstream\n" + compressed + "\nendstream");
-    std::string dictionary =
-        "<</Type/Page/Parent " + std::to_string(pageTreeObject) + " 0 R/MediaBox[0 0 ";
+    writeObject(contentObject, flateStream("", compressed));
+    std::string dictionary = "<</Type/Page/Parent " + reference(pageTreeObject) + "/MediaBox[0 0 ";
     appendReal(dictionary, pageSize.width());
     dictionary += ' ';
     appendReal(dictionary, pageSize.height());
-    dictionary += "]/Resources " + std::to_string(resourcesObject) + " 0 R/Contents " +
-                  std::to_string(contentObject) + " 0 R>>";
+    dictionary += "]/Resources " + reference(resourcesObject) + "/Contents " +
+                  reference(contentObject) + ">>";
     writeObject(contentObject + 1, dictionary);
 }
 
@@ -195,7 +186,7 @@ void NumberPages::writeFonts() {
         for (std::size_t object = 0; object < bodies.size(); ++object) {
             writeObject(first + static_cast<int>(object), bodies[object]);
         }
-        entries += fontResourceName(index) + " " + std::to_string(first) + " 0 R";
+        entries += fontResourceName(index) + " " + reference(first);
     }
     writeObject(resourcesObject, "<</Font<<" + entries + ">>>>");
 }
@@ -205,18 +196,18 @@ void NumberPages::writeFonts() {
 constexpr std::size_t writtenPiece = 16 * 1024;
 
 void NumberPages::writePageTree() {
-    offsets[pageTreeObject] = written;
-    write(std::to_string(pageTreeObject) + " 0 obj\n<</Type/Pages/Count " +
-          std::to_string(pageCount) + "/Kids[");
+    beginObject(pageTreeObject);
+    write("<</Type/Pages/Count " + std::to_string(pageCount) + "/Kids[");
     std::string kids;
     for (std::size_t page = 0; page < pageCount; ++page) {
-        kids += std::to_string(firstPageObject + 2 * page) + " 0 R ";
+        kids += reference(firstPageObject + 2 * static_cast<int>(page)) + " ";
         if (kids.size() >= writtenPiece) {
             write(kids);
             kids.clear();
         }
     }
-    write(kids + "]>>\nendobj\n");
+    write(kids + "]>>");
+    endObject();
 }
 
 void NumberPages::writeCrossReference() {
@@ -235,6 +226,12 @@ void NumberPages::writeCrossReference() {
 }
 
 void NumberPages::writeObject(int number, std::string_view body) {
+    beginObject(number);
+    write(body);
+    endObject();
+}
+
+void NumberPages::beginObject(int number) {
     // The cross-reference table gives each object's place in ten digits.
     if (written > 9'999'999'999) {
         throw PrintError("Il documento di stampa supera i 10 GB che un PDF può indirizzare: "
@@ -242,7 +239,9 @@ void NumberPages::writeObject(int number, std::string_view body) {
     }
     offsets[static_cast<std::size_t>(number)] = written;
     write(std::to_string(number) + " 0 obj\n");
-    write(body);
+}
+
+void NumberPages::endObject() {
     write("\nendobj\n");
 }
 
@@ -317,7 +316,7 @@ ShapedNumber NumberPages::shape(std::int16_t number) {
                 drawn.pieces.push_back({index, points, x, y, {}});
                 last = &drawn.pieces.back();
             }
-            last->glyphs += hexGlyph(glyphs[at]);
+            last->glyphs += hex4(glyphs[at]);
             nextX = x + embedded.advance(glyphs[at]) * points / 1000;
             embedded.use(glyphs[at], glyphPerCharacter ? text[character].unicode() : 0xFFFD);
         }

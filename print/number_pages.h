@@ -85,6 +85,8 @@ private:
     void writePageTree();
     void writeCrossReference();
     void writeObject(int number, std::string_view body);
+    void beginObject(int number);
+    void endObject();
     void write(std::string_view bytes);
     int newObject();
 

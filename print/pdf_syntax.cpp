@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace print {
 
@@ -33,6 +34,23 @@ void appendReal(std::string& out, double value) {
         --end;
     }
     out.append(text, end);
+}
+
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+std::string reference(int object) {
+    return std::to_string(object) + " 0 R";
+}
+
+std::string flateStream(std::string_view entries, std::string_view compressed) {
+    std::string body("<<");
+    body.append(entries).append("/Length ").append(std::to_string(compressed.size()));
+    body.append("/Filter/FlateDecode>>\nstream\n").append(compressed).append("\nendstream");
+    return body;
 }
 
 namespace {
