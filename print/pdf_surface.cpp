@@ -26,8 +26,8 @@ std::string sizeText(std::int64_t bytes) {
     return tenthsText(std::llround(value * 10), ',') + " " + units[unit];
 }
 
-// The size of a document of that many pages, estimated from above: about 1,220 bytes a page of
-// four cards were measured, and the embedded font once.
+// The size of a document of that many pages, estimated from above: a page of four cards takes
+// about 690 bytes and the embedded font about 2 kB, so the estimate leaves a wide margin.
 std::int64_t estimatedBytes(std::int64_t pages) {
     constexpr std::int64_t bytesPerPage = 1300;
     constexpr std::int64_t bytesPerDocument = 64 * 1024;
