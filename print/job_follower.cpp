@@ -15,13 +15,9 @@ namespace print {
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 std::string withoutSeverity(std::string keyword) {
     for (std::string_view suffix : {"-error", "-warning", "-report"}) {
-        if (endsWith(keyword, suffix)) {
+        if (keyword.ends_with(suffix)) {
             keyword.resize(keyword.size() - suffix.size());
         }
     }
@@ -67,7 +63,7 @@ bool onlyInforms(std::string_view keyword) {
                                                "job-completed-successfully",
                                                "processing-to-stop-point"};
     return std::find(std::begin(routine), std::end(routine), keyword) != std::end(routine) ||
-           endsWith(keyword, "-report") || endsWith(keyword, "-warning");
+           keyword.ends_with("-report") || keyword.ends_with("-warning");
 }
 
 // A reason that keeps a job from printing even while the printer is not stopped.
@@ -76,7 +72,7 @@ bool isFault(const std::string& keyword) {
         return false;
     }
     const std::string bare = withoutSeverity(keyword);
-    return endsWith(keyword, "-error") ||
+    return keyword.ends_with("-error") ||
            (printerReasonWords.count(bare) && bare != "connecting-to-device" && bare != "paused");
 }
 
