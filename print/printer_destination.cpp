@@ -45,11 +45,8 @@ std::optional<LocalDefault> localDefault() {
         }
     }
     // libcups reads the user's lpoptions for root too, from root's home.
-    const char* home = std::getenv("HOME");
-    if (home) {
-        if (auto name = lpoptionsDefault(std::string(home) + "/.cups/lpoptions")) {
-            return LocalDefault{*name, "~/.cups/lpoptions"};
-        }
+    if (auto name = lpoptionsDefault(savedOptionsFile())) {
+        return LocalDefault{*name, "~/.cups/lpoptions"};
     }
     const char* serverRoot = std::getenv("CUPS_SERVERROOT");
     const std::string system = std::string(serverRoot ? serverRoot : "/etc/cups") + "/lpoptions";
