@@ -34,10 +34,12 @@ void drawSampleNumbers(PdfPages& pages) {
     }
 }
 
+// The ticks from the crosshair to either end of a ruler.
+const int rulerSteps = static_cast<int>(std::lround(rulerReach / rulerStep));
+
 // A tick's length: longest at 0 and at the rulers' ends, long at each millimetre.
 double tickLength(int step) {
-    const int steps = static_cast<int>(std::lround(rulerReach / rulerStep));
-    if (step == 0 || std::abs(step) == steps) {
+    if (step == 0 || std::abs(step) == rulerSteps) {
         return 2.5;
     }
     return step % 2 == 0 ? 1.5 : 0.8;
@@ -51,8 +53,7 @@ void drawMark(PdfPages& pages, Position at) {
     const double arm = rulerReach + 1;
     pages.drawLine(x - arm, y, x + arm, y, lineWidthPoints);
     pages.drawLine(x, y - arm, x, y + arm, lineWidthPoints);
-    const int steps = static_cast<int>(std::lround(rulerReach / rulerStep));
-    for (int step = -steps; step <= steps; ++step) {
+    for (int step = -rulerSteps; step <= rulerSteps; ++step) {
         const double offset = step * rulerStep;
         pages.drawLine(x + offset, y, x + offset, y - tickLength(step), lineWidthPoints);
         pages.drawLine(x, y + offset, x - tickLength(step), y + offset, lineWidthPoints);
