@@ -10,10 +10,6 @@ namespace {
 constexpr std::string_view header = "Verifica cartelle: serata 1";
 constexpr std::string_view earlierHeader = "Verifica cartelle: tabellone 1";
 
-const std::vector<PlannedPrize> allPrizes{PlannedPrize::ambo,     PlannedPrize::terno,
-                                          PlannedPrize::quaterna, PlannedPrize::cinquina,
-                                          PlannedPrize::tombola,  PlannedPrize::tombolino};
-
 // One line of a saved evening, read word by word; every read that fails says which line.
 class Line {
 public:
@@ -42,7 +38,7 @@ public:
     }
     PlannedPrize prize() {
         const std::string_view name = word();
-        for (PlannedPrize prize : allPrizes) {
+        for (PlannedPrize prize : allPlannedPrizes) {
             if (plannedPrizeName(prize) == name) {
                 return prize;
             }

@@ -3,6 +3,7 @@
 #include "game/board.h"
 #include "game/prizes.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,11 @@ namespace game {
 // The prizes a game may give, in the order the evening's plan lists them. The tombolino is a
 // second tombola: it goes to the next card that completes after the tombola was given.
 enum class PlannedPrize { ambo, terno, quaterna, cinquina, tombola, tombolino };
+
+// Every prize an evening can plan, in the order of the game.
+inline constexpr std::array<PlannedPrize, 6> allPlannedPrizes{
+    PlannedPrize::ambo,     PlannedPrize::terno,   PlannedPrize::quaterna,
+    PlannedPrize::cinquina, PlannedPrize::tombola, PlannedPrize::tombolino};
 
 // "ambo", "terno", "quaterna", "cinquina", "tombola", "tombolino".
 std::string plannedPrizeName(PlannedPrize prize);

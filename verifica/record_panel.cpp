@@ -25,9 +25,7 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     , evening(evening) {
     auto* plan = new QHBoxLayout;
     plan->addWidget(new QLabel(QStringLiteral("Programma:"), this));
-    for (game::PlannedPrize prize : {game::PlannedPrize::ambo, game::PlannedPrize::terno,
-                                     game::PlannedPrize::quaterna, game::PlannedPrize::cinquina,
-                                     game::PlannedPrize::tombola, game::PlannedPrize::tombolino}) {
+    for (game::PlannedPrize prize : game::allPlannedPrizes) {
         const QString name = QString::fromStdString(game::plannedPrizeName(prize));
         auto* check = new QCheckBox(name, this);
         check->setObjectName(QStringLiteral("premio_") + name);
