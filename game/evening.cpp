@@ -1,13 +1,17 @@
 #include "game/evening.h"
 
+#include <algorithm>
 #include <charconv>
+#include <ostream>
 #include <sstream>
 
 namespace game {
 
 namespace {
 
-constexpr std::string_view header = "Verifica cartelle: serata 1";
+constexpr std::string_view header = "Verifica cartelle: serata 2";
+// Its prizes after the whole draw of their game, and no withdrawn prizes.
+constexpr std::string_view unorderedHeader = "Verifica cartelle: serata 1";
 constexpr std::string_view earlierHeader = "Verifica cartelle: tabellone 1";
 
 // One line of a saved evening, read word by word; every read that fails says which line.
@@ -77,19 +81,29 @@ std::vector<int> rowsFrom(std::string_view text, const Line& line) {
     return rows;
 }
 
-std::string oneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
+void writeAward(std::ostream& out, const Award& award) {
+    out << "premio " << plannedPrizeName(award.prize) << ' ' << award.card << ' ';
+    for (std::size_t index = 0; index < award.rows.size(); ++index) {
+        out << (index ? "," : "") << award.rows[index];
     }
-    return text;
+    out << ' ' << award.atNumber << ' ' << award.time << ' ' << nameOnOneLine(award.name) << '\n';
+    if (award.withdrawn) {
+        out << "ritirato " << *award.withdrawn << '\n';
+    }
+}
+
+void writeEvent(std::ostream& out, const DrawEvent& event) {
+    out << (event.correction ? "tolto " : "estratto ") << event.number << ' ' << event.time << '\n';
 }
 
 } // namespace
 
 Evening::Evening()
     : games(1) {}
+
+void Evening::setPlace(std::string place) {
+    where = nameOnOneLine(std::move(place));
+}
 
 void Evening::newGame() {
     GameRecord next(current().plan());
@@ -99,9 +113,14 @@ void Evening::newGame() {
     games.push_back(std::move(next));
 }
 
+// Each prize stands among the steps of the draw where it was given, and its withdrawal, if
+// any, right after it.
 std::string Evening::toText() const {
     std::ostringstream out;
     out << header << '\n';
+    if (!where.empty()) {
+        out << "luogo " << where << '\n';
+    }
     for (const GameRecord& game : games) {
         out << "partita\nprogramma";
         for (PlannedPrize prize : game.plan()) {
@@ -111,16 +130,16 @@ std::string Evening::toText() const {
         if (const auto sold = game.sold()) {
             out << "vendute " << sold->first << ' ' << sold->second << '\n';
         }
-        for (const DrawEvent& event : game.events()) {
-            out << (event.correction ? "tolto " : "estratto ") << event.number << ' ' << event.time
-                << '\n';
-        }
+        const std::vector<DrawEvent>& events = game.events();
+        std::size_t written = 0;
         for (const Award& award : game.awards()) {
-            out << "premio " << plannedPrizeName(award.prize) << ' ' << award.card << ' ';
-            for (std::size_t index = 0; index < award.rows.size(); ++index) {
-                out << (index ? "," : "") << award.rows[index];
+            for (; written < award.drawSteps && written < events.size(); ++written) {
+                writeEvent(out, events[written]);
             }
-            out << ' ' << award.atNumber << ' ' << award.time << ' ' << oneLine(award.name) << '\n';
+            writeAward(out, award);
+        }
+        for (; written < events.size(); ++written) {
+            writeEvent(out, events[written]);
         }
     }
     return out.str();
@@ -135,7 +154,8 @@ Evening Evening::fromText(std::string_view text) {
         }
         return evening;
     }
-    if (text.substr(0, header.size()) != header || text.size() == header.size() ||
+    const bool unordered = text.substr(0, unorderedHeader.size()) == unorderedHeader;
+    if ((!unordered && text.substr(0, header.size()) != header) || text.size() == header.size() ||
         text[header.size()] != '\n') {
         throw BoardFormatError("il file non è un tabellone di Verifica cartelle");
     }
@@ -152,6 +172,10 @@ Evening Evening::fromText(std::string_view text) {
         const std::string_view kind = line.word();
         if (kind == "partita") {
             evening.games.emplace_back(std::vector<PlannedPrize>{});
+            continue;
+        }
+        if (kind == "luogo" && evening.games.empty() && evening.where.empty()) {
+            evening.setPlace(line.rest());
             continue;
         }
         if (evening.games.empty()) {
@@ -183,13 +207,26 @@ Evening Evening::fromText(std::string_view text) {
                 line.fail();
             }
         } else if (kind == "premio") {
-            Award award{line.prize(), 0, {}, 0, {}, 0};
+            Award award{line.prize(), 0, {}, 0, {}, 0, 0, std::nullopt};
             award.card = static_cast<std::int32_t>(line.integer());
             award.rows = rowsFrom(line.word(), line);
             award.atNumber = static_cast<int>(line.integer());
             award.time = line.integer();
             award.name = line.rest();
+            const std::vector<DrawEvent>& events = game.events();
+            award.drawSteps =
+                unordered ? static_cast<std::size_t>(std::count_if(
+                                events.begin(), events.end(),
+                                [&](const DrawEvent& event) { return event.time <= award.time; }))
+                          : events.size();
             game.restore(std::move(award));
+        } else if (kind == "ritirato" && !unordered) {
+            const std::int64_t time = line.integer();
+            try {
+                game.withdrawLast(time);
+            } catch (const PrizeError&) {
+                line.fail();
+            }
         } else {
             line.fail();
         }

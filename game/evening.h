@@ -22,18 +22,26 @@ public:
     // Closes the game in progress, whose record stays, and opens the next with an empty board,
     // the same plan and the same cards sold. Its plan can be changed until its first prize.
     void newGame();
+    // Whether the game (0 is the first) is closed: every game but the last one is.
+    bool isClosed(std::size_t game) const { return game + 1 < games.size(); }
+
+    // Where the evening takes place, for the record; empty when not said. Kept on one line.
+    const std::string& place() const { return where; }
+    void setPlace(std::string place);
 
     // The evening as text, a line a fact, in the order they happened.
     std::string toText() const;
-    // Reads what toText() wrote, and a board kept by the earlier program (its drawn numbers,
-    // without times) as a first game. Throws BoardFormatError, saying what is wrong, for
-    // anything else.
+    // Reads what toText() wrote; an evening of the earlier version, whose prizes follow the
+    // whole draw of their game, with each prize placed in the draw by its time; and a board kept
+    // by the earliest program (its drawn numbers, without times) as a first game. Throws
+    // BoardFormatError, saying what is wrong, for anything else.
     static Evening fromText(std::string_view text);
 
     bool operator==(const Evening&) const = default;
 
 private:
     std::vector<GameRecord> games;
+    std::string where;
 };
 
 } // namespace game

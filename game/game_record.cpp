@@ -1,6 +1,8 @@
 #include "game/game_record.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace game {
 
@@ -51,10 +53,40 @@ bool GameRecord::takeBack(int number, std::int64_t time) {
     return true;
 }
 
+std::string nameOnOneLine(std::string name) {
+    // U+0085, U+2028 and U+2029 break lines too; each becomes one blank.
+    for (std::string_view lineBreak : {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
+        for (auto at = name.find(lineBreak); at != std::string::npos; at = name.find(lineBreak)) {
+            name.replace(at, lineBreak.size(), " ");
+        }
+    }
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = ' ';
+        }
+    }
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<const Award*> GameRecord::standing() const {
+    std::vector<const Award*> awards;
+    for (const Award& award : given) {
+        if (!award.withdrawn) {
+            awards.push_back(&award);
+        }
+    }
+    return awards;
+}
+
 std::optional<PlannedPrize> GameRecord::nextPrize() const {
+    const std::vector<const Award*> awards = standing();
     for (PlannedPrize prize : prizes) {
-        const bool awarded = std::any_of(given.begin(), given.end(), [prize](const Award& award) {
-            return award.prize == prize;
+        const bool awarded = std::any_of(awards.begin(), awards.end(), [prize](const Award* award) {
+            return award->prize == prize;
         });
         if (!awarded) {
             return prize;
@@ -75,13 +107,16 @@ void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& 
     if (std::find(prizes.begin(), prizes.end(), prize) == prizes.end()) {
         throw PrizeError("Il premio " + prizeText + " non è nel programma di questa partita");
     }
-    const std::optional<int> atNumber = current.last();
-    std::vector<const Award*> earlier;
-    for (const Award& award : given) {
-        if (award.prize == prize) {
-            earlier.push_back(&award);
-        }
+    if (!isSold(card)) {
+        throw PrizeError(cardText + " non è tra le cartelle vendute (dalla " +
+                         std::to_string(soldRange->first) + " alla " +
+                         std::to_string(soldRange->second) + "): non può avere un premio");
     }
+    const std::optional<int> atNumber = current.last();
+    const std::vector<const Award*> awards = standing();
+    std::vector<const Award*> earlier;
+    std::copy_if(awards.begin(), awards.end(), std::back_inserter(earlier),
+                 [prize](const Award* award) { return award->prize == prize; });
     // A prize given before is open only to another card that won it at the same number.
     const bool tie =
         !earlier.empty() && std::all_of(earlier.begin(), earlier.end(), [&](const Award* award) {
@@ -93,8 +128,8 @@ void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& 
                               : "Tutti i premi di questa partita sono stati assegnati");
     }
     const auto already = [&](PlannedPrize kind) {
-        return std::any_of(given.begin(), given.end(), [&](const Award& award) {
-            return award.prize == kind && award.card == card;
+        return std::any_of(awards.begin(), awards.end(), [&](const Award* award) {
+            return award->prize == kind && award->card == card;
         });
     };
     if (already(prize) || (prize == PlannedPrize::tombolino && already(PlannedPrize::tombola))) {
@@ -106,16 +141,91 @@ void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& 
     if (!holds(prize, card, rows)) {
         throw PrizeError(cardText + " non fa " + prizeText + " con i numeri estratti");
     }
-    given.push_back({prize, card, std::move(rows), atNumber.value_or(0), name, time});
+    // Cards that complete at the number the tombola was given at share the tombola: the
+    // tombolino goes to the next card to complete, at a later number.
+    const bool atTheTombolasNumber =
+        prize == PlannedPrize::tombolino &&
+        std::any_of(awards.begin(), awards.end(), [&](const Award* award) {
+            return award->prize == PlannedPrize::tombola && atNumber &&
+                   award->atNumber == *atNumber;
+        });
+    if (atTheTombolasNumber) {
+        throw PrizeError(cardText + " fa tombola allo stesso numero della tombola, che si divide: "
+                                    "il tombolino va a chi la completa dopo");
+    }
+    given.push_back({prize, card, std::move(rows), atNumber.value_or(0), nameOnOneLine(name), time,
+                     draw.size(), std::nullopt});
+}
+
+const Award& GameRecord::withdrawLast(std::int64_t time) {
+    const auto last = std::find_if(given.rbegin(), given.rend(),
+                                   [](const Award& award) { return !award.withdrawn; });
+    if (last == given.rend()) {
+        throw PrizeError("Nessun premio da ritirare in questa partita");
+    }
+    last->withdrawn = time;
+    return *last;
+}
+
+namespace {
+
+// Replays the draw step by step and tells, after each step, whether a card holds a prize.
+class Replay {
+public:
+    Replay(const Award& award)
+        : card(cardFor(award.card))
+        , prize(cardPrize(award.prize)) {}
+
+    bool step(const DrawEvent& event) {
+        if (event.correction) {
+            board.unmark(event.number);
+        } else {
+            board.mark(event.number);
+        }
+        return !rowsHolding(checkCard(card, board), prize).empty();
+    }
+
+private:
+    Card card;
+    Prize prize;
+    Board board;
+};
+
+} // namespace
+
+std::optional<int> GameRecord::completedAt(const Award& award) const {
+    Replay replay(award);
+    std::optional<int> completed;
+    bool held = false;
+    for (std::size_t index = 0; index < award.drawSteps && index < draw.size(); ++index) {
+        const bool holds = replay.step(draw[index]);
+        if (holds && !held) {
+            completed = draw[index].number;
+        }
+        held = holds;
+    }
+    return held ? completed : std::nullopt;
+}
+
+std::optional<int> GameRecord::undoneBy(const Award& award) const {
+    Replay replay(award);
+    for (std::size_t index = 0; index < draw.size(); ++index) {
+        const bool holds = replay.step(draw[index]);
+        if (index >= award.drawSteps && draw[index].correction && !holds) {
+            return draw[index].number;
+        }
+    }
+    return std::nullopt;
 }
 
 PlannedPrize GameRecord::giveDue(std::int32_t card, const std::string& name, std::int64_t time) {
     const std::optional<PlannedPrize> next = nextPrize();
     const std::optional<int> atNumber = current.last();
-    const std::optional<PlannedPrize> shared = !given.empty() && atNumber &&
-                                                       given.back().atNumber == *atNumber &&
-                                                       given.back().prize != next
-                                                   ? std::optional(given.back().prize)
+    const std::vector<const Award*> awards = standing();
+    const std::optional<PlannedPrize> shared = !awards.empty() && atNumber &&
+                                                       awards.back()->atNumber == *atNumber &&
+                                                       awards.back()->prize != next
+                                                   ? std::optional(awards.back()->prize)
                                                    : std::nullopt;
     try {
         if (!next) {
@@ -146,6 +256,10 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
 
 void GameRecord::setSold(std::int32_t first, std::int32_t last) {
     soldRange = {first, last};
+}
+
+bool GameRecord::isSold(std::int32_t card) const {
+    return !soldRange || (card >= soldRange->first && card <= soldRange->second);
 }
 
 } // namespace game

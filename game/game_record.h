@@ -29,6 +29,10 @@ std::vector<PlannedPrize> defaultPlan();
 // What a card must hold on the board for a prize of the plan: the tombolino is a tombola.
 Prize cardPrize(PlannedPrize prize);
 
+// A winner's name as it is kept: on one line, with line breaks and other control characters
+// (a paste from a list) as blanks, and no blanks around it.
+std::string nameOnOneLine(std::string name);
+
 // A prize that cannot be given: to a card that does not hold it, or out of the plan's order.
 class PrizeError : public std::runtime_error {
 public:
@@ -45,7 +49,10 @@ struct DrawEvent {
 };
 
 // A prize given to a card: the rows that make it, the number at which it was given (the last
-// drawn then), and the winner's name for the receipt, which may be empty.
+// drawn then), the winner's name for the receipt, which may be empty, and how many steps of the
+// draw came before it, so that the record can tell at which number the card completed the prize
+// and whether a later correction undid it. A prize given by mistake is withdrawn, not erased:
+// it stays in the record with the time it was withdrawn.
 struct Award {
     PlannedPrize prize;
     std::int32_t card;
@@ -53,6 +60,8 @@ struct Award {
     int atNumber;
     std::string name;
     std::int64_t time;
+    std::size_t drawSteps = 0;
+    std::optional<std::int64_t> withdrawn;
     bool operator==(const Award&) const = default;
 };
 
@@ -84,6 +93,17 @@ public:
     // give() does, with the refusal of the prize the game is at.
     PlannedPrize giveDue(std::int32_t card, const std::string& name, std::int64_t time);
 
+    // Withdraws the last prize given and not withdrawn (one given by mistake): it stays in the
+    // record as a correction, and the game is at that prize again. Throws PrizeError when no
+    // prize is left to withdraw.
+    const Award& withdrawLast(std::int64_t time);
+
+    // The number whose drawing completed the award's prize on its card: the last step of the
+    // draw before the award after which the card held the prize.
+    std::optional<int> completedAt(const Award& award) const;
+    // The number whose taking back, after the award, left its card without the prize.
+    std::optional<int> undoneBy(const Award& award) const;
+
     // Changes the plan while no prize is given yet; throws PrizeError once one is.
     void setPlan(std::vector<PlannedPrize> plan);
 
@@ -92,12 +112,16 @@ public:
 
     void setSold(std::int32_t first, std::int32_t last);
     std::optional<std::pair<std::int32_t, std::int32_t>> sold() const { return soldRange; }
+    // Whether the card is among the cards sold; any card is while they are not set.
+    bool isSold(std::int32_t card) const;
 
     bool operator==(const GameRecord&) const = default;
 
 private:
     // Whether the card holds the prize on the board now.
     bool holds(PlannedPrize prize, std::int32_t card, std::vector<int>& rows) const;
+    // The prizes given and not withdrawn.
+    std::vector<const Award*> standing() const;
 
     std::vector<PlannedPrize> prizes;
     std::vector<DrawEvent> draw;

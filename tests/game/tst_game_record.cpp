@@ -16,9 +16,15 @@ private slots:
     void cardsThatWinAtTheSameNumberShareThePrize();
     void dueIsTheNextPrizeOrTheOneJustShared();
     void tombolinoIsTheSecondCardToComplete();
+    void cardsThatCompleteAtTheTombolasNumberShareIt();
+    void onlyCardsSoldWin();
+    void prizeGivenByMistakeIsWithdrawnAndStays();
+    void recordKnowsWhereAPrizeWasCompletedAndUndone();
+    void winnersNameIsKeptOnOneLine();
     void eveningReadsBackWhole();
     void newGameKeepsTheRecordBefore();
     void boardOfTheEarlierProgramIsTheFirstGame();
+    void eveningOfTheEarlierVersionPlacesItsPrizesByTime();
     void damagedEveningIsRefused_data();
     void damagedEveningIsRefused();
 };
@@ -47,6 +53,26 @@ void markAll(GameRecord& record, const std::vector<int>& numbers, std::int64_t t
 QString refusal(GameRecord& record, PlannedPrize prize, std::int32_t card) {
     try {
         record.give(prize, card, {}, 2000);
+    } catch (const game::PrizeError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+// Every number of a card.
+std::vector<int> numbersOf(std::int32_t card) {
+    std::vector<int> numbers;
+    for (int row = 1; row <= 3; ++row) {
+        for (int number : rowOf(card, row)) {
+            numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
+QString dueRefusal(GameRecord& record, std::int32_t card) {
+    try {
+        record.giveDue(card, {}, 2000);
     } catch (const game::PrizeError& error) {
         return QString::fromUtf8(error.what());
     }
@@ -172,6 +198,129 @@ void TestGameRecord::tombolinoIsTheSecondCardToComplete() {
     QCOMPARE(record.nextPrize(), std::nullopt);
 }
 
+// Two cards that complete with the same number share the tombola, as any other prize is
+// shared; the tombolino waits for a card that completes later.
+void TestGameRecord::cardsThatCompleteAtTheTombolasNumberShareIt() {
+    const std::vector<int> first = numbersOf(1);
+    const std::vector<int> second = numbersOf(2);
+    const auto common =
+        std::find_first_of(first.begin(), first.end(), second.begin(), second.end());
+    QVERIFY(common != first.end());
+    GameRecord record({PlannedPrize::tombola, PlannedPrize::tombolino});
+    for (const std::vector<int>& numbers : {first, second}) {
+        for (int number : numbers) {
+            if (number != *common) {
+                record.mark(number, 1000);
+            }
+        }
+    }
+    record.mark(*common, 1001); // both complete here
+
+    QCOMPARE(record.giveDue(1, {}, 2000), PlannedPrize::tombola);
+    QCOMPARE(refusal(record, PlannedPrize::tombolino, 2),
+             QStringLiteral("La cartella 2 fa tombola allo stesso numero della tombola, che si "
+                            "divide: il tombolino va a chi la completa dopo"));
+    QCOMPARE(record.giveDue(2, {}, 2001), PlannedPrize::tombola);
+    QCOMPARE(record.nextPrize(), std::optional(PlannedPrize::tombolino));
+
+    std::int32_t later = 3;
+    for (; later < 100; ++later) {
+        const std::vector<int> third = numbersOf(later);
+        if (std::find(third.begin(), third.end(), *common) != third.end()) {
+            break; // it holds the number that completed the two, and completes after it
+        }
+    }
+    for (int number : numbersOf(later)) {
+        record.mark(number, 3000);
+    }
+    QCOMPARE(record.giveDue(later, {}, 3001), PlannedPrize::tombolino);
+}
+
+void TestGameRecord::onlyCardsSoldWin() {
+    GameRecord record;
+    record.setSold(1, 200);
+    const std::vector<int> row = rowOf(230, 1);
+    markAll(record, {row[0], row[1]});
+    const QString unsold = QStringLiteral("La cartella 230 non è tra le cartelle vendute (dalla 1 "
+                                          "alla 200): non può avere un premio");
+    QCOMPARE(refusal(record, PlannedPrize::ambo, 230), unsold);
+    QCOMPARE(dueRefusal(record, 230), unsold);
+    QVERIFY(record.awards().empty());
+    QVERIFY(record.isSold(1) && record.isSold(200) && !record.isSold(0) && !record.isSold(201));
+    QVERIFY(GameRecord().isSold(230)); // no range set: any card
+}
+
+// A prize given by mistake goes back: the game is at it again, the record keeps it, and the
+// saved evening reads back the same.
+void TestGameRecord::prizeGivenByMistakeIsWithdrawnAndStays() {
+    game::Evening evening;
+    GameRecord& record = evening.current();
+    try {
+        record.withdrawLast(10);
+        QFAIL("withdrawn with no prize");
+    } catch (const game::PrizeError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("Nessun premio da ritirare in questa partita"));
+    }
+    const std::vector<int> row = rowOf(1, 1);
+    markAll(record, {row[0], row[1], row[2]});
+    QCOMPARE(record.giveDue(1, {}, 2000), PlannedPrize::ambo);
+    QCOMPARE(record.giveDue(1, {}, 2001), PlannedPrize::terno);
+    QCOMPARE(record.withdrawLast(2002).prize, PlannedPrize::terno);
+    QCOMPARE(record.nextPrize(), std::optional(PlannedPrize::terno));
+    QCOMPARE(record.awards().size(), std::size_t{2});
+    QCOMPARE(record.awards().back().withdrawn, std::optional<std::int64_t>(2002));
+    QCOMPARE(record.giveDue(1, {}, 2003), PlannedPrize::terno); // given again
+    QCOMPARE(record.withdrawLast(2004).time, 2003);
+    QCOMPARE(record.withdrawLast(2005).prize, PlannedPrize::ambo);
+    QCOMPARE(record.nextPrize(), std::optional(PlannedPrize::ambo));
+
+    QCOMPARE(game::Evening::fromText(evening.toText()), evening);
+}
+
+// The ambo completed at the second number of the row, and given only after another number; a
+// correction after it undid it.
+void TestGameRecord::recordKnowsWhereAPrizeWasCompletedAndUndone() {
+    game::Evening evening;
+    GameRecord& record = evening.current();
+    const std::vector<int> row = rowOf(1, 1);
+    int other = 1;
+    while (std::find(row.begin(), row.end(), other) != row.end()) {
+        ++other;
+    }
+    markAll(record, {row[0], row[1], other});
+    record.giveDue(1, {}, 2000);
+    const game::Award& ambo = record.awards().front();
+    QCOMPARE(ambo.atNumber, other);
+    QCOMPARE(record.completedAt(ambo), std::optional(row[1]));
+    QCOMPARE(record.undoneBy(ambo), std::nullopt);
+
+    record.takeBack(other, 2001); // does not touch the row
+    QCOMPARE(record.undoneBy(record.awards().front()), std::nullopt);
+    record.takeBack(row[0], 2002);
+    QCOMPARE(record.undoneBy(record.awards().front()), std::optional(row[0]));
+    record.mark(row[0], 2003); // put back: it was undone all the same
+    QCOMPARE(record.undoneBy(record.awards().front()), std::optional(row[0]));
+
+    // All of it is in the file, in the order it happened.
+    const game::Evening read = game::Evening::fromText(evening.toText());
+    QCOMPARE(read, evening);
+    QCOMPARE(read.current().completedAt(read.current().awards().front()), std::optional(row[1]));
+}
+
+void TestGameRecord::winnersNameIsKeptOnOneLine() {
+    QCOMPARE(game::nameOnOneLine("  Riga uno\nRiga due\r\n"), std::string("Riga uno Riga due"));
+    QCOMPARE(game::nameOnOneLine("a\tb\xe2\x80\xa8"
+                                 "c"),
+             std::string("a b c"));
+    QCOMPARE(game::nameOnOneLine("\n\n"), std::string());
+    GameRecord record;
+    const std::vector<int> row = rowOf(1, 1);
+    markAll(record, {row[0], row[1]});
+    record.giveDue(1, "Maria\nRossi", 2000);
+    QCOMPARE(record.awards().front().name, std::string("Maria Rossi"));
+}
+
 // Two games, the first with its prizes, names with blanks and without, a correction, and the
 // cards sold: what is written reads back the same.
 void TestGameRecord::eveningReadsBackWhole() {
@@ -186,6 +335,7 @@ void TestGameRecord::eveningReadsBackWhole() {
     first.give(PlannedPrize::terno, 1, "", 1734500040);
     evening.newGame();
     evening.current().mark(5, 1734509999);
+    evening.setPlace("Oratorio San Luca, sala grande");
 
     const std::string text = evening.toText();
     QCOMPARE(game::Evening::fromText(text), evening);
@@ -216,12 +366,28 @@ void TestGameRecord::boardOfTheEarlierProgramIsTheFirstGame() {
     QCOMPARE(evening.current().plan(), game::defaultPlan());
 }
 
+// A file of the earlier version lists each game's prizes after its whole draw: each prize
+// takes its place in the draw by its time.
+void TestGameRecord::eveningOfTheEarlierVersionPlacesItsPrizesByTime() {
+    const std::vector<int> row = rowOf(1, 1);
+    const std::string text = "Verifica cartelle: serata 1\npartita\nprogramma ambo terno\n"
+                             "estratto " +
+                             std::to_string(row[0]) + " 100\n" + "estratto " +
+                             std::to_string(row[1]) + " 110\n" + "estratto 90 130\n" +
+                             "premio ambo 1 1 " + std::to_string(row[1]) + " 120 Maria\n";
+    const game::Evening evening = game::Evening::fromText(text);
+    const game::Award& award = evening.current().awards().front();
+    QCOMPARE(award.drawSteps, std::size_t{2});
+    QCOMPARE(award.name, std::string("Maria"));
+    QCOMPARE(evening.current().completedAt(award), std::optional(row[1]));
+}
+
 void TestGameRecord::damagedEveningIsRefused_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("reason");
 
-    const QByteArray head = "Verifica cartelle: serata 1\npartita\nprogramma ambo terno\n";
-    QTest::newRow("no game") << QByteArray("Verifica cartelle: serata 1\n") << "nessuna partita";
+    const QByteArray head = "Verifica cartelle: serata 2\npartita\nprogramma ambo terno\n";
+    QTest::newRow("no game") << QByteArray("Verifica cartelle: serata 2\n") << "nessuna partita";
     QTest::newRow("another file") << QByteArray("[General]\n") << "non è un tabellone";
     QTest::newRow("cut off") << head + "estratto 12 17"
                              << "interrotto";
@@ -238,7 +404,11 @@ void TestGameRecord::damagedEveningIsRefused_data() {
     QTest::newRow("an unknown line") << head + "altro\n"
                                      << "la riga 4";
     QTest::newRow("facts before any game")
-        << QByteArray("Verifica cartelle: serata 1\nestratto 5 1\n") << "la riga 2";
+        << QByteArray("Verifica cartelle: serata 2\nestratto 5 1\n") << "la riga 2";
+    QTest::newRow("a prize withdrawn, none given") << head + "ritirato 5\n"
+                                                   << "la riga 4";
+    QTest::newRow("a place inside a game") << head + "luogo Sala\n"
+                                           << "la riga 4";
 }
 
 void TestGameRecord::damagedEveningIsRefused() {
