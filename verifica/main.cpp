@@ -1,7 +1,7 @@
 #include "game/card_list.h"
 #include "game/card_number.h"
 #include "verifica/board_file.h"
-#include "verifica/italian.h"
+#include "italian/qt_texts.h"
 #include "verifica/typed_number.h"
 #include "verifica/verifica_window.h"
 

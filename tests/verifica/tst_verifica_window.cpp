@@ -1,6 +1,6 @@
 #include "game/prizes.h"
 #include "game/winners.h"
-#include "verifica/italian.h"
+#include "italian/qt_texts.h"
 #include "verifica/verifica_window.h"
 
 #include <QCheckBox>

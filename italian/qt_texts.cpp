@@ -1,4 +1,4 @@
-#include "verifica/italian.h"
+#include "italian/qt_texts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
