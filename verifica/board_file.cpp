@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <stdexcept>
 
@@ -79,14 +80,34 @@ void BoardFile::save(const game::Evening& evening) const {
     }
 }
 
-bool BoardFile::take() {
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
-        return false;
+// A lock that cannot be written is not someone else's: most often the disk is full, which the
+// operator can mend.
+BoardFile::Taking BoardFile::take() {
+    const QString folder = QFileInfo(filePath).absolutePath();
+    const QString cannotSave = QStringLiteral("Impossibile salvare il tabellone in %1: ")
+                                   .arg(QDir::toNativeSeparators(filePath));
+    if (!QDir().mkpath(folder)) {
+        return {Taking::cannotWrite, cannotSave + QStringLiteral("la cartella non si può creare.")};
     }
     auto taken = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
-    if (!taken->tryLock()) {
-        return false;
+    if (taken->tryLock()) {
+        lock = std::move(taken);
+        return {Taking::taken, {}};
     }
-    lock = std::move(taken);
-    return true;
+    if (taken->error() == QLockFile::LockFailedError) {
+        return {
+            Taking::heldElsewhere,
+            QStringLiteral("Il tabellone è già aperto in un'altra finestra di Verifica "
+                           "cartelle: una serata, un tabellone. Continuare in quella finestra.")};
+    }
+    const QStorageInfo disk(folder);
+    const bool full = disk.isValid() && disk.bytesAvailable() < 4096;
+    return {Taking::cannotWrite,
+            cannotSave +
+                (full ? QStringLiteral("il disco è pieno.")
+                      : QStringLiteral("la cartella non si può scrivere.")) +
+                QStringLiteral(" La serata è qui, ma i numeri segnati non si salvano finché non "
+                               "%1; poi il primo segno salva tutto.")
+                    .arg(full ? QStringLiteral("si libera spazio sul disco")
+                              : QStringLiteral("la cartella torna scrivibile"))};
 }

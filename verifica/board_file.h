@@ -30,9 +30,14 @@ public:
     void save(const game::Evening& evening) const;
 
     // Takes the board for this program, with a lock file beside it, so that a second program
-    // on the same board cannot overwrite it; false when another running program holds it. A
-    // lock left by a program that died is taken over. Held until the object goes.
-    bool take();
+    // on the same board cannot overwrite it. A lock left by a program that died is taken over.
+    // Held until the object goes.
+    struct Taking {
+        enum Outcome { taken, heldElsewhere, cannotWrite } outcome;
+        QString problem; // for the operator, when not taken: a full disk is said as one
+    };
+    Taking take();
+    bool isTaken() const { return lock != nullptr; }
 
     const QString& path() const { return filePath; }
 

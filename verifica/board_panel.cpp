@@ -38,6 +38,8 @@ BoardPanel::BoardPanel(QWidget* parent)
         button->setObjectName(QStringLiteral("numero%1").arg(number));
         button->setCheckable(true);
         button->setAutoDefault(false);
+        // A click marks the number and leaves the keyboard in "Numero estratto".
+        button->setFocusPolicy(Qt::NoFocus);
         button->setMinimumSize(34, 30);
         button->setStyleSheet(QStringLiteral("QPushButton:checked { %1 }").arg(panel::markedStyle));
         connect(button, &QPushButton::clicked, this,
@@ -54,6 +56,10 @@ BoardPanel::BoardPanel(QWidget* parent)
     drawnField = new QLineEdit(this);
     drawnField->setObjectName(QStringLiteral("numeroEstratto"));
     drawnField->setPlaceholderText(QStringLiteral("1–90, poi Invio"));
+    drawnField->setAccessibleName(QStringLiteral("Numero estratto"));
+    drawnField->setMinimumWidth(
+        drawnField->fontMetrics().horizontalAdvance(drawnField->placeholderText()) +
+        3 * drawnField->fontMetrics().averageCharWidth());
     connect(drawnField, &QLineEdit::returnPressed, this, &BoardPanel::readTypedNumber);
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("estratti"));
@@ -64,13 +70,15 @@ BoardPanel::BoardPanel(QWidget* parent)
         countLabel->fontMetrics().horizontalAdvance(QStringLiteral("Estratti: 90")));
     lastLabel->setMinimumWidth(
         lastLabel->fontMetrics().horizontalAdvance(QStringLiteral("Ultimo: 90")));
-    auto* newGameButton = new QPushButton(QStringLiteral("Nuova partita"), this);
+    auto* newGameButton = new QPushButton(QStringLiteral("Nuova &partita"), this);
     newGameButton->setObjectName(QStringLiteral("nuovaPartita"));
     newGameButton->setAutoDefault(false);
     connect(newGameButton, &QPushButton::clicked, this, &BoardPanel::newGameRequested);
 
     auto* line = new QHBoxLayout;
-    line->addWidget(new QLabel(QStringLiteral("Numero estratto:"), this));
+    auto* drawnLabel = new QLabel(QStringLiteral("&Numero estratto:"), this);
+    drawnLabel->setBuddy(drawnField);
+    line->addWidget(drawnLabel);
     line->addWidget(drawnField);
     line->addWidget(countLabel);
     line->addWidget(lastLabel);
@@ -83,11 +91,18 @@ BoardPanel::BoardPanel(QWidget* parent)
 
 void BoardPanel::show(const game::Board& board) {
     for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
-        numberButtons[number]->setChecked(board.isDrawn(number));
+        const bool drawn = board.isDrawn(number);
+        numberButtons[number]->setChecked(drawn);
+        numberButtons[number]->setAccessibleName(drawn ? QStringLiteral("%1, estratto").arg(number)
+                                                       : QString::number(number));
     }
     countLabel->setText(QStringLiteral("Estratti: %1").arg(board.count()));
     const std::optional<int> last = board.last();
     lastLabel->setText(QStringLiteral("Ultimo: %1").arg(last ? QString::number(*last) : "—"));
+}
+
+void BoardPanel::focusNumberField() {
+    drawnField->setFocus(Qt::OtherFocusReason);
 }
 
 void BoardPanel::readTypedNumber() {

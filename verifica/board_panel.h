@@ -20,6 +20,8 @@ public:
     explicit BoardPanel(QWidget* parent = nullptr);
 
     void show(const game::Board& board);
+    // The keyboard back to "Numero estratto", where the next number is typed.
+    void focusNumberField();
 
 signals:
     void numberClicked(int number);

@@ -16,9 +16,10 @@ CardPanel::CardPanel(QWidget* parent)
     cardField = new QLineEdit(this);
     cardField->setObjectName(QStringLiteral("numeroCartella"));
     cardField->setPlaceholderText(QStringLiteral("numero della cartella"));
+    cardField->setAccessibleName(QStringLiteral("Cartella da controllare"));
     panel::fitCardNumbers(cardField);
     connect(cardField, &QLineEdit::returnPressed, this, &CardPanel::readCardNumber);
-    auto* showButton = new QPushButton(QStringLiteral("Mostra"), this);
+    auto* showButton = new QPushButton(QStringLiteral("&Mostra"), this);
     showButton->setObjectName(QStringLiteral("mostra"));
     showButton->setAutoDefault(false);
     connect(showButton, &QPushButton::clicked, this, &CardPanel::readCardNumber);
@@ -44,7 +45,9 @@ CardPanel::CardPanel(QWidget* parent)
     prizeLabel->setWordWrap(true);
 
     auto* line = new QHBoxLayout;
-    line->addWidget(new QLabel(QStringLiteral("Cartella n."), this));
+    auto* cardLabel = new QLabel(QStringLiteral("&Cartella n."), this);
+    cardLabel->setBuddy(cardField);
+    line->addWidget(cardLabel);
     line->addWidget(cardField);
     line->addWidget(showButton);
     auto* layout = new QVBoxLayout(this);
@@ -67,11 +70,16 @@ void CardPanel::readCardNumber() {
         shown.reset();
         emit message(QString::fromUtf8(error.what()));
     }
-    show(board);
+    refresh();
 }
 
-void CardPanel::show(const game::Board& current) {
+void CardPanel::show(const game::Board& current, const game::GameRecord& game) {
     board = current;
+    sold = game.sold();
+    refresh();
+}
+
+void CardPanel::refresh() {
     const game::CardCheck check = shown ? game::checkCard(printed, board) : game::CardCheck{};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 9; ++column) {
@@ -81,6 +89,12 @@ void CardPanel::show(const game::Board& current) {
             const bool drawn = number != 0 && board.isDrawn(number);
             cell->setProperty("drawn", drawn);
             cell->setStyleSheet(drawn ? panel::markedStyle : QString());
+            // A screen reader cannot see the colour: the cell says it.
+            const QString place =
+                QStringLiteral("Riga %1, colonna %2: ").arg(row + 1).arg(column + 1);
+            cell->setAccessibleName(place + (!number ? QStringLiteral("vuota")
+                                             : drawn ? QStringLiteral("%1, estratto").arg(number)
+                                                     : QString::number(number)));
         }
         rowLabels[row]->setText(
             shown ? QStringLiteral("Riga %1: %2 su 5").arg(row + 1).arg(check.drawnInRow[row])
@@ -88,12 +102,19 @@ void CardPanel::show(const game::Board& current) {
     }
     if (!shown) {
         prizeLabel->clear();
-    } else if (check.best == game::Prize::none) {
-        prizeLabel->setText(QStringLiteral("Cartella %1: nessun premio").arg(*shown));
+        return;
+    }
+    const QString unsold = sold && (*shown < sold->first || *shown > sold->second)
+                               ? QStringLiteral(" — non venduta (vendute dalla %1 alla %2)")
+                                     .arg(sold->first)
+                                     .arg(sold->second)
+                               : QString();
+    if (check.best == game::Prize::none) {
+        prizeLabel->setText(QStringLiteral("Cartella %1: nessun premio%2").arg(*shown).arg(unsold));
     } else {
-        prizeLabel->setText(QStringLiteral("Cartella %1: %2 (%3)")
+        prizeLabel->setText(QStringLiteral("Cartella %1: %2 (%3)%4")
                                 .arg(*shown)
                                 .arg(QString::fromStdString(game::prizeName(check.best)),
-                                     panel::rowsText(check.winningRows)));
+                                     panel::rowsText(check.winningRows), unsold));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/board.h"
+#include "game/game_record.h"
 #include "game/prizes.h"
 
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -20,8 +22,9 @@ class CardPanel : public QGroupBox {
 public:
     explicit CardPanel(QWidget* parent = nullptr);
 
-    // Checks the card shown, if any, against this board.
-    void show(const game::Board& board);
+    // Checks the card shown, if any, against this board, and says when it is not among the
+    // cards sold.
+    void show(const game::Board& board, const game::GameRecord& game);
 
     std::optional<std::int32_t> shownNumber() const { return shown; }
     const game::Card& card() const { return printed; }
@@ -32,6 +35,7 @@ signals:
 
 private:
     void readCardNumber();
+    void refresh();
 
     QLineEdit* cardField = nullptr;
     std::array<std::array<QLabel*, 9>, 3> cells{};
@@ -40,4 +44,5 @@ private:
     std::optional<std::int32_t> shown;
     game::Card printed{};
     game::Board board;
+    std::optional<std::pair<std::int32_t, std::int32_t>> sold;
 };

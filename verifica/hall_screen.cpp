@@ -1,22 +1,25 @@
 #include "verifica/hall_screen.h"
 
-#include "verifica/tabellone.h"
-
-#include <QGridLayout>
+#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+
+// Grey text on a dark board for the numbers not drawn (5.1:1), white on red for those drawn
+// (5.6:1), and black on yellow for the last one: each readable from the back of the hall.
+const HallScreen::Colours HallScreen::unlit{QColor(0x8c, 0x8c, 0x8c), QColor(0x1b, 0x1b, 0x1b)};
+const HallScreen::Colours HallScreen::lit{QColor(Qt::white), QColor(0xc6, 0x28, 0x28)};
+const HallScreen::Colours HallScreen::last{QColor(Qt::black), QColor(0xff, 0xd5, 0x4f)};
 
 namespace {
 
-const QString litStyle = QStringLiteral("background: #c62828; color: white;");
-const QString unlitStyle = QStringLiteral("background: #1b1b1b; color: #5a5a5a;");
+// The space between two blocks of the tabellone, in cells.
+constexpr double blockGap = 0.4;
 
 QLabel* centredLabel(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
@@ -25,79 +28,86 @@ QLabel* centredLabel(QWidget* parent, const QString& name) {
     return label;
 }
 
-void setPixelSize(QLabel* label, int pixels, bool bold) {
+void paint(QLabel* label, const HallScreen::Colours& colours) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, colours.background);
+    palette.setColor(QPalette::WindowText, colours.text);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+}
+
+// Sets the largest bold pixel size at which `widest` fits the label's width, and at most
+// `heightShare` of its height: digits fill about three quarters of the pixel size, other text
+// needs the whole line.
+void fit(QLabel* label, const QString& widest, double heightShare) {
     QFont font = label->font();
-    font.setPixelSize(std::max(1, pixels));
-    font.setBold(bold);
+    font.setBold(true);
+    font.setPixelSize(100);
+    const int advance = QFontMetrics(font).horizontalAdvance(widest);
+    const double byHeight = label->height() * heightShare;
+    const double byWidth = advance > 0 ? 100.0 * label->width() * 0.94 / advance : byHeight;
+    int pixels = std::max(1, static_cast<int>(std::min(byHeight, byWidth)));
+    font.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetrics(font).horizontalAdvance(widest) > label->width()) {
+        font.setPixelSize(--pixels);
+    }
     label->setFont(font);
+}
+
+// A rectangle of `share` of the height of `room`, from `top` down.
+QRect band(const QRect& room, double top, double share) {
+    return {room.left(), room.top() + static_cast<int>(room.height() * top), room.width(),
+            static_cast<int>(room.height() * share)};
+}
+
+// Padding inside a cell, so that two lit neighbours stand apart.
+QRect padded(const QRectF& cell) {
+    const int pad = std::max(2, static_cast<int>(0.07 * std::min(cell.width(), cell.height())));
+    return cell.toAlignedRect().adjusted(pad, pad, -pad, -pad);
 }
 
 } // namespace
 
 HallScreen::HallScreen(QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+    : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("HallScreen"));
     setWindowTitle(QStringLiteral("Tombola"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::BlankCursor);
-    setStyleSheet(QStringLiteral("HallScreen { background: black; } QLabel { color: white; }"));
-    pages = new QStackedWidget(this);
-    pages->addWidget(createBoardPage());
-    pages->addWidget(createCardPage());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pages);
-    showBoard(game::Board{});
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    createBoardPage();
+    createCardPage();
+    showBoard(game::Board{}, {});
 }
 
-QWidget* HallScreen::createBoardPage() {
-    auto* page = new QWidget(this);
-    auto* grid = new QGridLayout;
-    grid->setSpacing(4);
+void HallScreen::createBoardPage() {
+    boardPage = new QWidget(this);
     for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
-        QLabel* label = centredLabel(page, QStringLiteral("sala%1").arg(number));
+        QLabel* label = centredLabel(boardPage, QStringLiteral("sala%1").arg(number));
         label->setText(QString::number(number));
-        const auto [row, column] = tabellone::cellOf(number);
-        grid->addWidget(label, row, column);
         numbers[number] = label;
     }
-    constexpr int blockGap = 28;
-    grid->setColumnMinimumWidth(tabellone::gapColumn, blockGap);
-    for (int gap : tabellone::gapRows) {
-        grid->setRowMinimumHeight(gap, blockGap);
-    }
-    lastNumber = centredLabel(page, QStringLiteral("salaUltimo"));
-    before = centredLabel(page, QStringLiteral("salaPrima"));
-    count = centredLabel(page, QStringLiteral("salaEstratti"));
-    auto* side = new QVBoxLayout;
-    side->addWidget(lastNumber, 3);
-    side->addWidget(before, 1);
-    side->addWidget(count, 1);
-    auto* layout = new QHBoxLayout(page);
-    layout->addLayout(grid, 3);
-    layout->addLayout(side, 2);
-    return page;
+    playing = centredLabel(boardPage, QStringLiteral("salaGioco"));
+    lastNumber = centredLabel(boardPage, QStringLiteral("salaUltimo"));
+    before = centredLabel(boardPage, QStringLiteral("salaPrima"));
+    count = centredLabel(boardPage, QStringLiteral("salaEstratti"));
 }
 
-QWidget* HallScreen::createCardPage() {
-    auto* page = new QWidget(this);
-    cardTitle = centredLabel(page, QStringLiteral("salaCartella"));
-    auto* grid = new QGridLayout;
-    grid->setSpacing(4);
+void HallScreen::createCardPage() {
+    cardPage = new QWidget(this);
+    cardTitle = centredLabel(cardPage, QStringLiteral("salaCartella"));
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 9; ++column) {
-            QLabel* cell =
-                centredLabel(page, QStringLiteral("salaCella%1%2").arg(row + 1).arg(column + 1));
-            cell->setFrameShape(QFrame::Box);
-            grid->addWidget(cell, row, column);
-            cells[row][column] = cell;
+            cells[row][column] = centredLabel(
+                cardPage, QStringLiteral("salaCella%1%2").arg(row + 1).arg(column + 1));
         }
     }
-    cardPrize = centredLabel(page, QStringLiteral("salaPremio"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(cardTitle, 1);
-    layout->addLayout(grid, 3);
-    layout->addWidget(cardPrize, 1);
-    return page;
+    cardPrize = centredLabel(cardPage, QStringLiteral("salaPremio"));
 }
 
 QScreen* HallScreen::defaultScreen(const QScreen* operatorScreen) {
@@ -117,11 +127,13 @@ void HallScreen::showOn(QScreen* screen) {
     showFullScreen();
 }
 
-void HallScreen::showBoard(const game::Board& board) {
+void HallScreen::showBoard(const game::Board& board, const QString& playingFor) {
+    const std::optional<int> lastDrawn = board.last();
     for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
         const bool drawn = board.isDrawn(number);
-        numbers[number]->setStyleSheet(drawn ? litStyle : unlitStyle);
+        paint(numbers[number], number == lastDrawn ? last : drawn ? lit : unlit);
         numbers[number]->setProperty("drawn", drawn);
+        numbers[number]->setProperty("last", number == lastDrawn);
     }
     const std::vector<int>& order = board.order();
     lastNumber->setText(order.empty() ? QString() : QString::number(order.back()));
@@ -132,9 +144,12 @@ void HallScreen::showBoard(const game::Board& board) {
     }
     before->setText(earlier.isEmpty()
                         ? QString()
-                        : QStringLiteral("Prima: ") + earlier.join(QStringLiteral("  ")));
+                        : QStringLiteral("Precedenti: ") + earlier.join(QStringLiteral("  ")));
     count->setText(QStringLiteral("Estratti: %1").arg(board.count()));
-    pages->setCurrentIndex(0);
+    playing->setText(playingFor);
+    fitSideTexts();
+    cardPage->hide();
+    boardPage->show();
 }
 
 void HallScreen::showCard(std::int32_t number, const game::Card& card, const game::Board& board,
@@ -145,38 +160,109 @@ void HallScreen::showCard(std::int32_t number, const game::Card& card, const gam
             const int value = card[row][column];
             const bool drawn = value != 0 && board.isDrawn(value);
             cells[row][column]->setText(value ? QString::number(value) : QString());
-            cells[row][column]->setStyleSheet(drawn ? litStyle : QString());
+            paint(cells[row][column], drawn ? lit : unlit);
             cells[row][column]->setProperty("drawn", drawn);
         }
     }
     cardPrize->setText(prize);
-    pages->setCurrentIndex(1);
+    layOutCardPage();
+    boardPage->hide();
+    cardPage->show();
 }
 
 void HallScreen::showBoardAgain() {
-    pages->setCurrentIndex(0);
+    cardPage->hide();
+    boardPage->show();
 }
 
 void HallScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitTexts();
+    boardPage->setGeometry(rect());
+    cardPage->setGeometry(rect());
+    layOutBoardPage();
+    layOutCardPage();
 }
 
-// Sizes from the window's height, so that the back row reads them on any screen: the last
-// number a third of the height, the board's numbers as large as their cells allow.
-void HallScreen::fitTexts() {
-    const int height = this->height();
-    setPixelSize(lastNumber, height / 3, true);
-    setPixelSize(before, height / 14, false);
-    setPixelSize(count, height / 16, false);
-    for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
-        setPixelSize(numbers[number], height / 17, true);
+void HallScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
     }
-    for (auto& row : cells) {
-        for (QLabel* cell : row) {
-            setPixelSize(cell, height / 9, true);
+    QWidget::keyPressEvent(event);
+}
+
+void HallScreen::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    close();
+}
+
+void HallScreen::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closed();
+}
+
+// The board on the left, in its six blocks; on the right, in a column about half the screen's
+// height wide, the prize being played, the last number, the five before it and the count.
+void HallScreen::layOutBoardPage() {
+    const int width = this->width();
+    const int height = this->height();
+    const int margin = std::max(4, static_cast<int>(0.02 * std::min(width, height)));
+    const int sideWidth = static_cast<int>(std::min(0.42 * width, 0.5 * height));
+    const QRect board(margin, margin, width - sideWidth - 3 * margin, height - 2 * margin);
+    const double cellWidth = board.width() / (10 + blockGap);
+    const double cellHeight = board.height() / (9 + 2 * blockGap);
+    for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
+        const int row = (number - 1) / 10;
+        const int column = (number - 1) % 10;
+        const double x = board.left() + (column + (column >= 5 ? blockGap : 0)) * cellWidth;
+        const double y = board.top() + (row + (row / 3) * blockGap) * cellHeight;
+        numbers[number]->setGeometry(padded(QRectF(x, y, cellWidth, cellHeight)));
+    }
+    fit(numbers[game::Board::lowest], QStringLiteral("88"), 0.95);
+    for (QLabel* number : numbers) {
+        if (number) {
+            number->setFont(numbers[game::Board::lowest]->font());
         }
     }
-    setPixelSize(cardTitle, height / 12, true);
-    setPixelSize(cardPrize, height / 12, true);
+    const QRect side(board.right() + 1 + margin, margin, sideWidth, height - 2 * margin);
+    playing->setGeometry(band(side, 0.0, 0.14));
+    lastNumber->setGeometry(band(side, 0.17, 0.50));
+    before->setGeometry(band(side, 0.70, 0.14));
+    count->setGeometry(band(side, 0.87, 0.13));
+    fitSideTexts();
+}
+
+// The texts that change with each number are fitted to the widest they can be, so that their
+// size stays the same all game; the prize is fitted to its own text.
+void HallScreen::fitSideTexts() {
+    fit(lastNumber, QStringLiteral("88"), 0.95);
+    fit(before, QStringLiteral("Precedenti: 88  88  88  88  88"), 0.75);
+    fit(count, QStringLiteral("Estratti: 88"), 0.75);
+    fit(playing, playing->text(), 0.75);
+}
+
+// The card across the whole screen: its number above, its three rows, its prize below.
+void HallScreen::layOutCardPage() {
+    const int margin = std::max(4, static_cast<int>(0.02 * std::min(width(), height())));
+    const QRect room = rect().adjusted(margin, margin, -margin, -margin);
+    cardTitle->setGeometry(band(room, 0.0, 0.16));
+    const QRect grid = band(room, 0.2, 0.58);
+    const double cellWidth = grid.width() / 9.0;
+    const double cellHeight = grid.height() / 3.0;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            cells[row][column]->setGeometry(
+                padded(QRectF(grid.left() + column * cellWidth, grid.top() + row * cellHeight,
+                              cellWidth, cellHeight)));
+        }
+    }
+    fit(cells[0][0], QStringLiteral("88"), 0.9);
+    for (auto& row : cells) {
+        for (QLabel* cell : row) {
+            cell->setFont(cells[0][0]->font());
+        }
+    }
+    cardPrize->setGeometry(band(room, 0.82, 0.16));
+    fit(cardTitle, cardTitle->text(), 0.75);
+    fit(cardPrize, cardPrize->text(), 0.75);
 }

@@ -3,6 +3,7 @@
 #include "game/board.h"
 #include "game/prizes.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <array>
@@ -10,41 +11,65 @@
 
 class QLabel;
 class QScreen;
-class QStackedWidget;
 
 // The window for the hall: full screen on a screen of its own, with no controls and no cursor,
 // readable from the back row. It shows the tabellone in its six blocks with the drawn numbers
-// lit, the last number very large, the five before it and how many are drawn; or, on the
-// operator's command, a claimed card as printed, its drawn numbers marked, and its prize.
-// It shows what it is given, and decides nothing.
+// lit and the last one marked, the last number very large, the five before it, how many are
+// drawn and the prize being played; or, on the operator's command, a claimed card as printed,
+// its drawn numbers marked, and its prize. It shows what it is given, and decides nothing.
+//
+// Everything is placed from the screen's width and height alone, in fixed shares, and every
+// text is fitted to its place: nothing it shows can make it larger than its screen. It never
+// takes the keyboard from the operator's window; Esc or a click on it closes it.
 class HallScreen : public QWidget {
     Q_OBJECT
 
 public:
     explicit HallScreen(QWidget* parent = nullptr);
 
+    // The colours of a number on the board: not drawn, drawn, and the last one drawn.
+    struct Colours {
+        QColor text;
+        QColor background;
+    };
+    static const Colours unlit;
+    static const Colours lit;
+    static const Colours last;
+
     // The screen the hall screen takes by default: another than the operator's, when there is
     // one.
     static QScreen* defaultScreen(const QScreen* operatorScreen);
-    // Full screen on `screen`.
+    // Full screen on `screen`, without taking the focus.
     void showOn(QScreen* screen);
 
-    void showBoard(const game::Board& board);
+    // `playing` says which prize the game is at, for the hall.
+    void showBoard(const game::Board& board, const QString& playing);
     void showCard(std::int32_t number, const game::Card& card, const game::Board& board,
                   const QString& prize);
     // Back to the board, as it was last given.
     void showBoardAgain();
 
+signals:
+    // Closed however it was: Esc, a click, the window manager.
+    void closed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    QWidget* createBoardPage();
-    QWidget* createCardPage();
-    void fitTexts();
+    void createBoardPage();
+    void createCardPage();
+    void layOutBoardPage();
+    void layOutCardPage();
+    void fitSideTexts();
 
-    QStackedWidget* pages = nullptr;
+    QWidget* boardPage = nullptr;
+    QWidget* cardPage = nullptr;
     std::array<QLabel*, game::Board::highest + 1> numbers{};
+    QLabel* playing = nullptr;
     QLabel* lastNumber = nullptr;
     QLabel* before = nullptr;
     QLabel* count = nullptr;

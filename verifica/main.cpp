@@ -1,7 +1,7 @@
 #include "game/card_list.h"
 #include "game/card_number.h"
-#include "verifica/board_file.h"
 #include "italian/qt_texts.h"
+#include "verifica/board_file.h"
 #include "verifica/typed_number.h"
 #include "verifica/verifica_window.h"
 
@@ -151,15 +151,15 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     speakItalian(application);
     BoardFile file(BoardFile::defaultPath());
-    if (!file.take()) {
-        const QString taken = QStringLiteral("Il tabellone è già aperto in un'altra finestra di "
-                                             "Verifica cartelle: una serata, un tabellone. "
-                                             "Continuare in quella finestra.");
-        std::fprintf(stderr, "cartelle-verifica: %s\n", qPrintable(taken));
-        QMessageBox::warning(nullptr, QStringLiteral("Verifica cartelle"), taken);
+    const BoardFile::Taking taking = file.take();
+    if (taking.outcome == BoardFile::Taking::heldElsewhere) {
+        std::fprintf(stderr, "cartelle-verifica: %s\n", qPrintable(taking.problem));
+        QMessageBox::warning(nullptr, QStringLiteral("Verifica cartelle"), taking.problem);
         return 1;
     }
-    VerificaWindow window(std::move(file));
+    // A lock that cannot be written (a full disk) still shows the evening, and says why it is
+    // not being saved.
+    VerificaWindow window(std::move(file), taking.problem);
     window.show();
     return QApplication::exec();
 }

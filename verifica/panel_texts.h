@@ -1,11 +1,15 @@
 #pragma once
 
+#include "game/game_record.h"
+#include "italian/articles.h"
+
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 // What the parts of the operator's window share: how a drawn number stands out, and a few texts.
@@ -31,6 +35,29 @@ inline QString rowsText(const std::vector<int>& rows) {
     }
     return (rows.size() == 1 ? QStringLiteral("riga ") : QStringLiteral("righe ")) +
            numbers.join(QStringLiteral(", "));
+}
+
+// "l'ambo", "il terno", "la quaterna", "la cinquina", "la tombola", "il tombolino".
+inline QString prizeWithArticle(game::PlannedPrize prize) {
+    const QString name = QString::fromStdString(game::plannedPrizeName(prize));
+    switch (prize) {
+    case game::PlannedPrize::ambo:
+        return QStringLiteral("l'") + name;
+    case game::PlannedPrize::terno:
+    case game::PlannedPrize::tombolino:
+        return QStringLiteral("il ") + name;
+    case game::PlannedPrize::quaterna:
+    case game::PlannedPrize::cinquina:
+    case game::PlannedPrize::tombola:
+        break;
+    }
+    return QStringLiteral("la ") + name;
+}
+
+// What the game is at, for the hall: "Si gioca per l'ambo".
+inline QString playingFor(std::optional<game::PlannedPrize> next) {
+    return next ? QStringLiteral("Si gioca per ") + prizeWithArticle(*next)
+                : QStringLiteral("Premi tutti assegnati");
 }
 
 // Wide enough for any card number, the widest with its sign.

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -40,41 +41,67 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     prizeCardField = new QLineEdit(this);
     prizeCardField->setObjectName(QStringLiteral("cartellaPremiata"));
     prizeCardField->setPlaceholderText(QStringLiteral("cartella"));
+    prizeCardField->setAccessibleName(QStringLiteral("Cartella premiata"));
     panel::fitCardNumbers(prizeCardField);
+    auto* prizeCardLabel = new QLabel(QStringLiteral("alla ca&rtella"), this);
+    prizeCardLabel->setBuddy(prizeCardField);
     winnerNameField = new QLineEdit(this);
     winnerNameField->setObjectName(QStringLiteral("nomeVincitore"));
     winnerNameField->setPlaceholderText(QStringLiteral("nome (facoltativo)"));
-    auto* giveButton = new QPushButton(QStringLiteral("Assegna"), this);
+    winnerNameField->setAccessibleName(QStringLiteral("Nome del vincitore"));
+    auto* giveButton = new QPushButton(QStringLiteral("&Assegna"), this);
     giveButton->setObjectName(QStringLiteral("assegna"));
     giveButton->setAutoDefault(false);
     for (QLineEdit* field : {prizeCardField, winnerNameField}) {
         connect(field, &QLineEdit::returnPressed, this, &RecordPanel::givePrize);
     }
     connect(giveButton, &QPushButton::clicked, this, &RecordPanel::givePrize);
+    auto* withdrawButton = new QPushButton(QStringLiteral("Ritira l'ultim&o premio"), this);
+    withdrawButton->setObjectName(QStringLiteral("ritiraPremio"));
+    withdrawButton->setAutoDefault(false);
+    connect(withdrawButton, &QPushButton::clicked, this, &RecordPanel::withdrawPrize);
     auto* giving = new QHBoxLayout;
     giving->addWidget(nextPrizeLabel);
+    giving->addWidget(prizeCardLabel);
     giving->addWidget(prizeCardField);
     giving->addWidget(winnerNameField, 1);
     giving->addWidget(giveButton);
+    auto* correcting = new QHBoxLayout;
+    correcting->addStretch();
+    correcting->addWidget(withdrawButton);
 
     gameChoice = new QComboBox(this);
     gameChoice->setObjectName(QStringLiteral("partite"));
+    gameChoice->setAccessibleName(QStringLiteral("Partita del verbale"));
     connect(gameChoice, &QComboBox::currentIndexChanged, this, &RecordPanel::showRecord);
-    auto* exportButton = new QPushButton(QStringLiteral("Esporta il verbale…"), this);
+    auto* exportButton = new QPushButton(QStringLiteral("&Esporta il verbale…"), this);
     exportButton->setObjectName(QStringLiteral("esportaVerbale"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &RecordPanel::exportRecord);
+    auto* recordLabel = new QLabel(QStringLiteral("Ver&bale:"), this);
+    recordLabel->setBuddy(gameChoice);
+    placeField = new QLineEdit(this);
+    placeField->setObjectName(QStringLiteral("luogo"));
+    placeField->setPlaceholderText(QStringLiteral("facoltativo"));
+    placeField->setAccessibleName(QStringLiteral("Luogo della serata"));
+    connect(placeField, &QLineEdit::editingFinished, this, &RecordPanel::placeChanged);
+    auto* placeLabel = new QLabel(QStringLiteral("L&uogo:"), this);
+    placeLabel->setBuddy(placeField);
     auto* record = new QHBoxLayout;
-    record->addWidget(new QLabel(QStringLiteral("Verbale:"), this));
+    record->addWidget(recordLabel);
     record->addWidget(gameChoice, 1);
+    record->addWidget(placeLabel);
+    record->addWidget(placeField, 1);
     record->addWidget(exportButton);
     recordText = new QPlainTextEdit(this);
     recordText->setObjectName(QStringLiteral("verbale"));
     recordText->setReadOnly(true);
+    recordText->setAccessibleName(QStringLiteral("Verbale della partita"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(plan);
     layout->addLayout(giving);
+    layout->addLayout(correcting);
     layout->addLayout(record);
     layout->addWidget(recordText);
 }
@@ -96,6 +123,40 @@ void RecordPanel::givePrize() {
         emit eveningChanged();
     } catch (const std::exception& error) {
         emit message(QString::fromUtf8(error.what()));
+    }
+}
+
+// A prize given by mistake: asked first, since it goes back to the game; it stays in the record.
+void RecordPanel::withdrawPrize() {
+    const auto& awards = evening.current().awards();
+    const auto last = std::find_if(awards.rbegin(), awards.rend(),
+                                   [](const game::Award& award) { return !award.withdrawn; });
+    if (last == awards.rend()) {
+        emit message(QStringLiteral("Nessun premio da ritirare in questa partita"));
+        return;
+    }
+    const QString what = QStringLiteral("%1 alla cartella %2")
+                             .arg(panel::prizeWithArticle(last->prize))
+                             .arg(last->card);
+    const auto answer = QMessageBox::question(
+        this, window()->windowTitle(),
+        QStringLiteral("Ritirare %1? Resta nel verbale come correzione, e il premio si assegna di "
+                       "nuovo.")
+            .arg(what),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    evening.current().withdrawLast(QDateTime::currentSecsSinceEpoch());
+    emit eveningChanged();
+    emit confirmed(QStringLiteral("Ritirato %1: resta nel verbale come correzione.").arg(what));
+}
+
+void RecordPanel::placeChanged() {
+    const std::string place = placeField->text().toStdString();
+    if (game::nameOnOneLine(place) != evening.place()) {
+        evening.setPlace(place);
+        emit eveningChanged();
     }
 }
 
@@ -134,6 +195,9 @@ void RecordPanel::show() {
         gameChoice->setCurrentIndex(gameChoice->count() - 1);
     }
     showRecord();
+    if (!placeField->hasFocus()) {
+        placeField->setText(QString::fromStdString(evening.place()));
+    }
     const game::GameRecord& game = evening.current();
     for (const auto& [prize, check] : planBoxes) {
         const QSignalBlocker quiet(check);
@@ -150,7 +214,7 @@ void RecordPanel::show() {
 void RecordPanel::showRecord() {
     const int shown = std::max(0, gameChoice->currentIndex());
     recordText->setPlainText(
-        recordLines(evening.all()[static_cast<std::size_t>(shown)], shown + 1).join('\n'));
+        recordLines(recordOf(evening, static_cast<std::size_t>(shown))).join('\n'));
 }
 
 void RecordPanel::exportRecord() {
@@ -158,14 +222,14 @@ void RecordPanel::exportRecord() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Esporta il verbale"),
-        QDir(folder).filePath(QStringLiteral("verbale-partita-%1.pdf").arg(shown + 1)),
+        QDir(folder).filePath(recordFileName(evening, static_cast<std::size_t>(shown))),
         QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) {
         return;
     }
     try {
-        exportRecordPdf(evening.all()[static_cast<std::size_t>(shown)], shown + 1, path);
-        emit message(QStringLiteral("Verbale salvato in %1").arg(QDir::toNativeSeparators(path)));
+        exportRecordPdf(recordOf(evening, static_cast<std::size_t>(shown)), path);
+        emit confirmed(QStringLiteral("Verbale salvato in %1").arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception& error) {
         emit message(QString::fromUtf8(error.what()));
     }

@@ -29,10 +29,15 @@ public:
 
 signals:
     void eveningChanged();
+    // Something went wrong, or was refused.
     void message(const QString& text);
+    // Something was done, as asked.
+    void confirmed(const QString& text);
 
 private:
     void givePrize();
+    void withdrawPrize();
+    void placeChanged();
     void planChanged();
     void showRecord();
     void exportRecord();
@@ -43,5 +48,6 @@ private:
     QLineEdit* prizeCardField = nullptr;
     QLineEdit* winnerNameField = nullptr;
     QComboBox* gameChoice = nullptr;
+    QLineEdit* placeField = nullptr;
     QPlainTextEdit* recordText = nullptr;
 };

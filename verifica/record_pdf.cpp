@@ -1,71 +1,211 @@
 #include "verifica/record_pdf.h"
 
+#include "italian/articles.h"
 #include "verifica/panel_texts.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextLayout>
 
 #include <stdexcept>
 
+const QString signaturesLine = QStringLiteral(
+    "Firma di chi estrae: ______________________    Firma del testimone: ______________________");
+
 namespace {
 
-QString timeText(std::int64_t time) {
+QString clockText(std::int64_t time) {
     return time > 0 ? QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"))
-                    : QStringLiteral("ora non nota");
+                    : QString();
+}
+
+// "alle 20:01:03", or "ora non nota" for a time the earliest program did not keep.
+QString timeText(std::int64_t time) {
+    return time > 0 ? QStringLiteral("alle ") + clockText(time) : QStringLiteral("ora non nota");
+}
+
+// The day of the game: that of its first number, or today while nothing is drawn.
+QDate dayOf(const game::GameRecord& game) {
+    const auto& events = game.events();
+    const std::int64_t first = events.empty() ? 0 : events.front().time;
+    return first > 0 ? QDateTime::fromSecsSinceEpoch(first).date() : QDate::currentDate();
+}
+
+QString prizeLine(const game::GameRecord& game, const game::Award& award) {
+    QString line = QStringLiteral("%1: cartella %2, %3")
+                       .arg(QString::fromStdString(game::plannedPrizeName(award.prize)))
+                       .arg(award.card)
+                       .arg(panel::rowsText(award.rows));
+    const std::optional<int> completed = game.completedAt(award);
+    if (!completed) {
+        line += QStringLiteral(", assegnato dopo ") + italian::theNumber(award.atNumber);
+    } else if (*completed == award.atNumber) {
+        line += QStringLiteral(", fatto con ") + italian::theNumber(*completed);
+    } else {
+        line += QStringLiteral(", fatto con %1 (assegnato dopo %2)")
+                    .arg(italian::theNumber(*completed), italian::theNumber(award.atNumber));
+    }
+    line += QStringLiteral(", ") + timeText(award.time);
+    if (!award.name.empty()) {
+        line += QStringLiteral(" — ") + QString::fromStdString(award.name);
+    }
+    if (award.withdrawn) {
+        line += QStringLiteral(" — RITIRATO %1: dato per errore").arg(timeText(*award.withdrawn));
+    } else if (const std::optional<int> undone = game.undoneBy(award)) {
+        line += QStringLiteral(" — NON PIÙ VALIDO: dopo l'assegnazione è stato tolto ") +
+                italian::theNumber(*undone);
+    }
+    return line;
 }
 
 } // namespace
 
-QStringList recordLines(const game::GameRecord& game, int gameNumber) {
-    const auto& events = game.events();
-    const std::int64_t first = events.empty() ? 0 : events.front().time;
-    const QDateTime day =
-        first > 0 ? QDateTime::fromSecsSinceEpoch(first) : QDateTime::currentDateTime();
-    QStringList lines{QStringLiteral("Verbale della tombola — partita %1").arg(gameNumber),
-                      QStringLiteral("Data: %1").arg(day.toString(QStringLiteral("dd/MM/yyyy"))),
-                      game.sold() ? QStringLiteral("Cartelle vendute: dalla %1 alla %2")
-                                        .arg(game.sold()->first)
-                                        .arg(game.sold()->second)
-                                  : QStringLiteral("Cartelle vendute: non indicate"),
-                      QString(), QStringLiteral("Numeri estratti, nell'ordine:")};
-    int drawn = 0;
-    for (const game::DrawEvent& event : events) {
-        lines << (event.correction ? QStringLiteral("    correzione: tolto il %1 alle %2")
-                                         .arg(event.number)
-                                         .arg(timeText(event.time))
-                                   : QStringLiteral("%1. %2 alle %3")
-                                         .arg(++drawn)
-                                         .arg(event.number)
-                                         .arg(timeText(event.time)));
+GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
+    const game::GameRecord& game = evening.all().at(index);
+    const QString day = dayOf(game).toString(QStringLiteral("dd/MM/yyyy"));
+    const QString place = QString::fromStdString(evening.place());
+    GameRecordText record;
+    record.heading =
+        QStringLiteral("Verbale della tombola — partita %1 — %2").arg(index + 1).arg(day);
+    if (!place.isEmpty()) {
+        record.heading += QStringLiteral(" — ") + place;
     }
-    lines << QString() << QStringLiteral("Premi assegnati:");
-    if (game.awards().empty()) {
-        lines << QStringLiteral("nessuno");
+    record.facts << QStringLiteral("Data: ") + day;
+    if (!place.isEmpty()) {
+        record.facts << QStringLiteral("Luogo: ") + place;
+    }
+    record.facts << (evening.isClosed(index)
+                         ? QStringLiteral("Partita chiusa")
+                         : QStringLiteral("Partita in corso, non ancora chiusa"));
+    record.facts << (game.sold() ? QStringLiteral("Cartelle vendute: dalla %1 alla %2")
+                                       .arg(game.sold()->first)
+                                       .arg(game.sold()->second)
+                                 : QStringLiteral("Cartelle vendute: non indicate"));
+    QStringList plan;
+    for (game::PlannedPrize prize : game.plan()) {
+        plan << QString::fromStdString(game::plannedPrizeName(prize));
+    }
+    record.facts << QStringLiteral("Premi in programma: ") + plan.join(QStringLiteral(", "));
+    int drawn = 0;
+    for (const game::DrawEvent& event : game.events()) {
+        record.draw.push_back({event.correction
+                                   ? QStringLiteral("tolto ") + italian::theNumber(event.number)
+                                   : QStringLiteral("%1. %2").arg(++drawn).arg(event.number),
+                               clockText(event.time), event.correction});
     }
     for (const game::Award& award : game.awards()) {
-        lines << QStringLiteral("%1: cartella %2, %3, al numero %4, alle %5%6")
-                     .arg(QString::fromStdString(game::plannedPrizeName(award.prize)))
-                     .arg(award.card)
-                     .arg(panel::rowsText(award.rows))
-                     .arg(award.atNumber)
-                     .arg(timeText(award.time))
-                     .arg(award.name.empty()
-                              ? QString()
-                              : QStringLiteral(" — ") + QString::fromStdString(award.name));
+        record.prizes << prizeLine(game, award);
     }
-    lines << QString() << QString()
-          << QStringLiteral("Firma di chi estrae: ______________________    Firma del testimone: "
-                            "______________________");
+    return record;
+}
+
+QStringList recordLines(const GameRecordText& record) {
+    QStringList lines{record.heading};
+    lines << record.facts << QString() << QStringLiteral("Numeri estratti, nell'ordine:");
+    for (const GameRecordText::Step& step : record.draw) {
+        lines << (step.correction ? QStringLiteral("    correzione: ") : QString()) + step.text +
+                     (step.time.isEmpty() ? QStringLiteral(" ora non nota")
+                                          : QStringLiteral(" alle ") + step.time);
+    }
+    lines << QString() << QStringLiteral("Premi assegnati:");
+    lines << (record.prizes.isEmpty() ? QStringList{QStringLiteral("nessuno")} : record.prizes);
+    lines << QString() << QString() << signaturesLine;
     return lines;
 }
 
-void exportRecordPdf(const game::GameRecord& game, int gameNumber, const QString& path) {
+QString recordFileName(const game::Evening& evening, std::size_t game) {
+    return QStringLiteral("verbale-%1-partita-%2.pdf")
+        .arg(dayOf(evening.all().at(game)).toString(QStringLiteral("yyyy-MM-dd")))
+        .arg(game + 1);
+}
+
+namespace {
+
+// One line of a page's body: a line of text, or a row of the draw's table.
+struct BodyLine {
+    QStringList cells; // one for a line of text
+    bool bold = false;
+    std::vector<bool> italic; // of each cell: a correction stands out from the numbers drawn
+};
+
+// The lines that `text` takes within `width`, broken between words where it can and anywhere
+// where a word is longer than the line.
+QStringList wrapped(const QString& text, const QFont& font, QPaintDevice* device, qreal width) {
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (piece.endsWith(' ')) {
+            piece.chop(1);
+        }
+        lines << piece;
+    }
+    layout.endLayout();
+    return lines.isEmpty() ? QStringList{QString()} : lines;
+}
+
+// The draw in rows of this many steps.
+constexpr int tableColumns = 4;
+
+std::vector<BodyLine> bodyOf(const GameRecordText& record, const QFont& font, QPaintDevice* device,
+                             qreal width) {
+    std::vector<BodyLine> body;
+    const auto paragraph = [&](const QString& text, bool bold = false) {
+        QFont face = font;
+        face.setBold(bold);
+        for (const QString& line : wrapped(text, face, device, width)) {
+            body.push_back({{line}, bold, {}});
+        }
+    };
+    for (const QString& fact : record.facts) {
+        paragraph(fact);
+    }
+    paragraph({});
+    paragraph(QStringLiteral("Numeri estratti, nell'ordine, con le correzioni in corsivo (%1):")
+                  .arg(panel::drawnCount(static_cast<std::size_t>(std::count_if(
+                      record.draw.begin(), record.draw.end(),
+                      [](const GameRecordText::Step& step) { return !step.correction; })))),
+              true);
+    for (std::size_t first = 0; first < record.draw.size(); first += tableColumns) {
+        BodyLine row;
+        for (std::size_t index = first; index < first + tableColumns && index < record.draw.size();
+             ++index) {
+            const GameRecordText::Step& step = record.draw[index];
+            row.cells << step.text + QStringLiteral("  ") +
+                             (step.time.isEmpty() ? QStringLiteral("—") : step.time);
+            row.italic.push_back(step.correction);
+        }
+        body.push_back(row);
+    }
+    paragraph({});
+    paragraph(QStringLiteral("Premi assegnati:"), true);
+    if (record.prizes.isEmpty()) {
+        paragraph(QStringLiteral("nessuno"));
+    }
+    for (const QString& prize : record.prizes) {
+        paragraph(prize);
+    }
+    paragraph({});
+    paragraph({});
+    paragraph(signaturesLine);
+    return body;
+}
+
+} // namespace
+
+void exportRecordPdf(const GameRecordText& record, const QString& path) {
     const auto fail = [&](const QString& reason) {
         throw std::runtime_error(QStringLiteral("Impossibile scrivere il verbale in %1: %2")
                                      .arg(QDir::toNativeSeparators(path), reason)
@@ -80,24 +220,55 @@ void exportRecordPdf(const game::GameRecord& game, int gameNumber, const QString
         writer.setTitle(QStringLiteral("Verbale della tombola"));
         writer.setCreator(QStringLiteral("Verifica cartelle"));
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+                                         QMarginsF(20, 15, 20, 15), QPageLayout::Millimeter));
         QPainter painter;
         if (!painter.begin(&writer)) {
             fail(QStringLiteral("il PDF non si può iniziare"));
         }
         QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSizeF(11);
-        painter.setFont(font);
-        const int lineHeight = painter.fontMetrics().lineSpacing();
-        const int bottom = painter.viewport().height();
-        int y = lineHeight;
-        for (const QString& line : recordLines(game, gameNumber)) {
-            if (y > bottom) {
+        font.setPointSizeF(10.5);
+        QFont headingFont = font;
+        headingFont.setBold(true);
+        const QRect page = painter.viewport();
+        const qreal line = QFontMetricsF(font, &writer).lineSpacing();
+        const std::vector<BodyLine> body = bodyOf(record, font, &writer, page.width());
+        const QStringList heading = wrapped(record.heading, headingFont, &writer, page.width());
+        // The heading and a blank line above the body, the page's number below it.
+        const qreal top = (heading.size() + 1) * line;
+        const int perPage = std::max(1, static_cast<int>((page.height() - top - 2 * line) / line));
+        const int pages = static_cast<int>((body.size() + perPage - 1) / perPage);
+        for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
+            if (pageIndex > 0) {
                 writer.newPage();
-                y = lineHeight;
             }
-            painter.drawText(0, y, line);
-            y += lineHeight;
+            painter.setFont(headingFont);
+            qreal y = line;
+            for (const QString& headingLine : heading) {
+                painter.drawText(QPointF(0, y), headingLine);
+                y += line;
+            }
+            painter.drawLine(QPointF(0, y - 0.6 * line), QPointF(page.width(), y - 0.6 * line));
+            y = top + line;
+            const std::size_t from = static_cast<std::size_t>(pageIndex) * perPage;
+            for (std::size_t index = from; index < body.size() && index < from + perPage; ++index) {
+                const BodyLine& bodyLine = body[index];
+                QFont face = font;
+                face.setBold(bodyLine.bold);
+                painter.setFont(face);
+                const qreal cellWidth =
+                    bodyLine.cells.size() > 1 ? qreal(page.width()) / tableColumns : page.width();
+                for (qsizetype cell = 0; cell < bodyLine.cells.size(); ++cell) {
+                    face.setItalic(bodyLine.italic.size() > std::size_t(cell) &&
+                                   bodyLine.italic[std::size_t(cell)]);
+                    painter.setFont(face);
+                    painter.drawText(QPointF(cell * cellWidth, y), bodyLine.cells[cell]);
+                }
+                y += line;
+            }
+            painter.setFont(font);
+            painter.drawText(QRectF(0, page.height() - line, page.width(), line),
+                             Qt::AlignRight | Qt::AlignBottom,
+                             QStringLiteral("pagina %1 di %2").arg(pageIndex + 1).arg(pages));
         }
         if (!painter.end()) {
             fail(QStringLiteral("il PDF non si può completare"));

@@ -1,15 +1,44 @@
 #pragma once
 
-#include "game/game_record.h"
+#include "game/evening.h"
 
 #include <QString>
 #include <QStringList>
 
-// Writes the record of a game of the evening as an A4 PDF that a witness can sign: the game and
-// its date, the cards sold, the numbers in the order drawn with their times, the corrections,
-// the prizes with their cards, rows and names, and a line for the signatures. Throws
-// std::runtime_error, naming the file, when it cannot be written.
-// The record's lines, as the PDF prints them and the window shows them.
-QStringList recordLines(const game::GameRecord& game, int gameNumber);
+#include <cstddef>
+#include <vector>
 
-void exportRecordPdf(const game::GameRecord& game, int gameNumber, const QString& path);
+// The record of one game of the evening, for the witness to sign: a heading that names the game,
+// its date and place; what is known of it (closed or in progress, the cards sold, the plan of
+// prizes); the draw in order, with its corrections and times; each prize with its card, rows,
+// the number that completed it and the number after which it was given, its winner, and any
+// withdrawal or correction that undid it.
+struct GameRecordText {
+    struct Step {
+        QString text; // "1. 12", or "tolto l'80"
+        QString time; // "20:01:03", or empty when not known
+        bool correction;
+    };
+
+    QString heading;
+    QStringList facts;
+    std::vector<Step> draw;
+    QStringList prizes;
+};
+
+// `game` counts from 0.
+GameRecordText recordOf(const game::Evening& evening, std::size_t game);
+
+// The record as the window shows it, a line each.
+QStringList recordLines(const GameRecordText& record);
+
+// The record as an A4 PDF: the heading and "pagina N di M" on every page, the draw in a compact
+// table, long lines wrapped within the page, and a line for the signatures. Throws
+// std::runtime_error, naming the file, when it cannot be written.
+void exportRecordPdf(const GameRecordText& record, const QString& path);
+
+// The file name offered for the record: "verbale-2026-12-19-partita-2.pdf".
+QString recordFileName(const game::Evening& evening, std::size_t game);
+
+// The signatures' line that ends every record.
+extern const QString signaturesLine;

@@ -1,5 +1,6 @@
 #include "verifica/verifica_window.h"
 
+#include "italian/articles.h"
 #include "verifica/board_panel.h"
 #include "verifica/card_panel.h"
 #include "verifica/hall_screen.h"
@@ -16,27 +17,44 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString title = QStringLiteral("Verifica cartelle");
 
+const QString problemStyle = QStringLiteral("color: #b00020;");
+const QString doneStyle = QStringLiteral("color: #1b5e20; font-weight: bold;");
+
+// "Schermo 2 – 1920×1080": its place in the list and its size in the screen's own pixels, as
+// the television's or the projector's settings give it.
+QString screenName(const QScreen* screen, qsizetype index, bool operators) {
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    return QStringLiteral("Schermo %1 – %2×%3%4")
+        .arg(index + 1)
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(operators ? QStringLiteral(" (questa finestra)") : QString());
+}
+
 } // namespace
 
-VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
+VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWidget* parent)
     : QWidget(parent)
     , boardFile(std::move(file)) {
     setObjectName(QStringLiteral("VerificaWindow"));
     setWindowTitle(title);
-    messageLabel = new QLabel(this);
+    auto* content = new QWidget;
+    messageLabel = new QLabel(content);
     messageLabel->setObjectName(QStringLiteral("messaggio"));
     messageLabel->setWordWrap(true);
-    messageLabel->setStyleSheet(QStringLiteral("color: #b00020"));
-    boardPanel = new BoardPanel(this);
-    cardPanel = new CardPanel(this);
-    winnersPanel = new WinnersPanel(this);
-    recordPanel = new RecordPanel(evening, this);
+    messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    boardPanel = new BoardPanel(content);
+    cardPanel = new CardPanel(content);
+    winnersPanel = new WinnersPanel(content);
+    recordPanel = new RecordPanel(evening, content);
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(boardPanel, 3);
@@ -45,10 +63,19 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     right->addWidget(winnersPanel, 1);
     right->addWidget(recordPanel, 1);
     columns->addLayout(right, 2);
+    auto* inside = new QVBoxLayout(content);
+    inside->addWidget(messageLabel);
+    inside->addLayout(columns);
+    inside->addWidget(createHallControls());
+    // On a small screen, or with large text, the window scrolls instead of growing past it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scorrimento"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(createHallControls());
-    layout->addWidget(messageLabel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 
     connect(boardPanel, &BoardPanel::numberClicked, this, &VerificaWindow::toggleNumber);
     connect(boardPanel, &BoardPanel::numberTyped, this, &VerificaWindow::markTypedNumber);
@@ -60,43 +87,53 @@ VerificaWindow::VerificaWindow(BoardFile file, QWidget* parent)
     connect(cardPanel, &CardPanel::message, this, &VerificaWindow::say);
     connect(winnersPanel, &WinnersPanel::message, this, &VerificaWindow::say);
     connect(recordPanel, &RecordPanel::message, this, &VerificaWindow::say);
+    connect(recordPanel, &RecordPanel::confirmed, this, &VerificaWindow::confirm);
+    auto* closeHall = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(closeHall, &QShortcut::activated, this, [this] {
+        if (hall) {
+            hall->close();
+        }
+    });
 
     BoardFile::Loaded loaded = boardFile.load();
     evening = loaded.evening;
-    say(loaded.problem);
+    unsaved = startProblem;
+    say(QStringList{startProblem, loaded.problem}.join(QLatin1Char(' ')).trimmed());
     winnersPanel->setRange(evening.current().sold());
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
+    boardPanel->focusNumberField();
+    // Never larger than the screen it opens on.
+    if (const QScreen* here = screen()) {
+        resize(sizeHint().boundedTo(here->availableGeometry().size()));
+    }
 }
 
 // The parts go first, while the evening they show is still there; the search of the winners
 // is told to stop as its part goes.
 VerificaWindow::~VerificaWindow() {
+    delete hall;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 QWidget* VerificaWindow::createHallControls() {
-    auto* box = new QGroupBox(QStringLiteral("Sala"), this);
+    auto* box = new QGroupBox(QStringLiteral("Sala"));
     hallScreenChoice = new QComboBox(box);
     hallScreenChoice->setObjectName(QStringLiteral("schermoSala"));
-    for (QScreen* screen : QGuiApplication::screens()) {
-        hallScreenChoice->addItem(QStringLiteral("%1 (%2×%3)")
-                                      .arg(screen->name())
-                                      .arg(screen->geometry().width())
-                                      .arg(screen->geometry().height()));
-    }
-    hallScreenChoice->setCurrentIndex(
-        static_cast<int>(QGuiApplication::screens().indexOf(HallScreen::defaultScreen(screen()))));
-    auto* openButton = new QPushButton(QStringLiteral("Schermo per la sala"), box);
-    openButton->setObjectName(QStringLiteral("sala"));
-    openButton->setCheckable(true);
-    openButton->setAutoDefault(false);
-    connect(openButton, &QPushButton::toggled, this, &VerificaWindow::toggleHall);
-    auto* cardButton = new QPushButton(QStringLiteral("Mostra la cartella in sala"), box);
+    hallScreenChoice->setAccessibleName(QStringLiteral("Schermo per la sala"));
+    listScreens();
+    connect(qApp, &QGuiApplication::screenAdded, this, &VerificaWindow::listScreens);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &VerificaWindow::listScreens);
+    hallButton = new QPushButton(QStringLiteral("Sc&hermo per la sala"), box);
+    hallButton->setObjectName(QStringLiteral("sala"));
+    hallButton->setCheckable(true);
+    hallButton->setAutoDefault(false);
+    connect(hallButton, &QPushButton::toggled, this, &VerificaWindow::toggleHall);
+    auto* cardButton = new QPushButton(QStringLiteral("Mostra la cartella in sa&la"), box);
     cardButton->setObjectName(QStringLiteral("cartellaInSala"));
     cardButton->setAutoDefault(false);
     connect(cardButton, &QPushButton::clicked, this, &VerificaWindow::showCardInHall);
-    auto* boardButton = new QPushButton(QStringLiteral("Torna al tabellone"), box);
+    auto* boardButton = new QPushButton(QStringLiteral("Torna al &tabellone"), box);
     boardButton->setObjectName(QStringLiteral("tabelloneInSala"));
     boardButton->setAutoDefault(false);
     connect(boardButton, &QPushButton::clicked, this, [this] {
@@ -104,29 +141,88 @@ QWidget* VerificaWindow::createHallControls() {
             hall->showBoardAgain();
         }
     });
+    auto* screenLabel = new QLabel(QStringLiteral("&Schermo:"), box);
+    screenLabel->setBuddy(hallScreenChoice);
     auto* line = new QHBoxLayout(box);
-    line->addWidget(new QLabel(QStringLiteral("Schermo:"), box));
+    line->addWidget(screenLabel);
     line->addWidget(hallScreenChoice);
-    line->addWidget(openButton);
+    line->addWidget(hallButton);
     line->addStretch();
     line->addWidget(cardButton);
     line->addWidget(boardButton);
     return box;
 }
 
-// The hall screen opens full screen on the chosen screen and follows the board from then on.
+// The screens as they are now; a projector plugged in later appears in the list.
+void VerificaWindow::listScreens() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    hallScreenChoice->clear();
+    for (qsizetype index = 0; index < screens.size(); ++index) {
+        hallScreenChoice->addItem(screenName(screens[index], index, screens[index] == screen()));
+    }
+    hallScreenChoice->setCurrentIndex(
+        static_cast<int>(screens.indexOf(HallScreen::defaultScreen(screen()))));
+}
+
+// The hall screen opens full screen on the chosen screen and follows the board from then on;
+// the keyboard stays here.
 void VerificaWindow::toggleHall(bool open) {
     if (!open) {
-        delete hall;
-        hall = nullptr;
+        if (hall) {
+            hall->close();
+        }
+        return;
+    }
+    if (hall) {
         return;
     }
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int chosen = hallScreenChoice->currentIndex();
+    QScreen* target = chosen >= 0 && chosen < screens.size() ? screens[chosen]
+                                                             : HallScreen::defaultScreen(screen());
+    if (target == screen() && !confirmHallOnTheOnlyScreen()) {
+        const QSignalBlocker quiet(hallButton);
+        hallButton->setChecked(false);
+        return;
+    }
     hall = new HallScreen(this);
-    hall->showBoard(board());
-    hall->showOn(chosen >= 0 && chosen < screens.size() ? screens[chosen]
-                                                        : HallScreen::defaultScreen(screen()));
+    connect(hall, &HallScreen::closed, this, &VerificaWindow::hallClosed);
+    hall->showBoard(board(), panel::playingFor(evening.current().nextPrize()));
+    hall->showOn(target);
+    activateWindow();
+    boardPanel->focusNumberField();
+}
+
+// On the operator's own screen the hall screen covers everything: said first, with the way out
+// and the way to a second screen.
+bool VerificaWindow::confirmHallOnTheOnlyScreen() {
+    QMessageBox box(QMessageBox::Question, title,
+                    QStringLiteral("Lo schermo per la sala coprirà questo schermo per intero."),
+                    QMessageBox::NoButton, this);
+    box.setInformativeText(QStringLiteral(
+        "I numeri si scrivono lo stesso in «Numero estratto», anche senza vederlo; Esc o un "
+        "clic sullo schermo della sala lo chiudono.\n\nPer avere il tabellone sul televisore o "
+        "sul proiettore e questa finestra sul computer, collegarlo e scegliere «Estendi» (non "
+        "«Duplica» o «Specchio») nelle impostazioni dello schermo del computer; poi sceglierlo "
+        "in «Schermo»."));
+    QPushButton* cover =
+        box.addButton(QStringLiteral("Copri questo schermo"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == cover;
+}
+
+// However the hall screen was closed, its button says so.
+void VerificaWindow::hallClosed() {
+    if (hall) {
+        hall->deleteLater();
+        hall = nullptr;
+    }
+    const QSignalBlocker quiet(hallButton);
+    hallButton->setChecked(false);
+    activateWindow();
+    boardPanel->focusNumberField();
 }
 
 void VerificaWindow::showCardInHall() {
@@ -142,25 +238,45 @@ void VerificaWindow::showCardInHall() {
 }
 
 void VerificaWindow::say(const QString& message) {
+    messageLabel->setStyleSheet(problemStyle);
+    messageLabel->setProperty("problem", true);
     messageLabel->setText(message);
 }
 
-// Taking a number back is a correction: it stays in the record.
+void VerificaWindow::confirm(const QString& message) {
+    messageLabel->setStyleSheet(doneStyle);
+    messageLabel->setProperty("problem", false);
+    messageLabel->setText(message);
+}
+
+// Taking a number back is a correction: asked first, since a click is easily made by mistake,
+// and kept in the record.
 void VerificaWindow::toggleNumber(int number) {
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     if (board().isDrawn(number)) {
+        const auto answer = QMessageBox::question(
+            this, title,
+            QStringLiteral("Togliere %1 dal tabellone? Resta nel verbale come correzione.")
+                .arg(italian::theNumber(number)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            showBoard(); // the button shows the number as still drawn
+            boardPanel->focusNumberField();
+            return;
+        }
         evening.current().takeBack(number, now);
     } else {
         evening.current().mark(number, now);
     }
     say({});
     boardChanged();
+    boardPanel->focusNumberField();
 }
 
 void VerificaWindow::markTypedNumber(int number) {
     if (board().isDrawn(number)) {
-        say(QStringLiteral("Il %1 è già estratto: per toglierlo, premerlo sul tabellone")
-                .arg(number));
+        say(QStringLiteral("%1 è già stato estratto: per toglierlo, premerlo sul tabellone")
+                .arg(italian::theNumberCapitalised(number)));
         return;
     }
     evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
@@ -182,6 +298,7 @@ void VerificaWindow::newGame() {
     evening.newGame();
     say({});
     boardChanged();
+    boardPanel->focusNumberField();
 }
 
 // The cards sold belong to the game's record, and survive a crash with it.
@@ -189,6 +306,7 @@ void VerificaWindow::soldChosen(std::int32_t first, std::int32_t last) {
     if (evening.current().sold() != std::pair(first, last)) {
         evening.current().setSold(first, last);
         saveEvening();
+        showBoard();
     }
 }
 
@@ -198,20 +316,36 @@ void VerificaWindow::boardChanged() {
     showBoard();
 }
 
+// A board that could not be taken at start (a full disk) is taken at the first save that can
+// be made, and that save holds everything marked meanwhile.
 void VerificaWindow::saveEvening() {
     try {
+        if (!boardFile.isTaken()) {
+            const BoardFile::Taking taking = boardFile.take();
+            if (taking.outcome != BoardFile::Taking::taken) {
+                unsaved = taking.problem;
+                say(taking.problem);
+                return;
+            }
+        }
         boardFile.save(evening);
+        if (!unsaved.isEmpty()) {
+            unsaved.clear();
+            confirm(QStringLiteral("Il tabellone ora si salva di nuovo: la serata è salvata per "
+                                   "intero."));
+        }
     } catch (const std::exception& error) {
-        say(QString::fromUtf8(error.what()));
+        unsaved = QString::fromUtf8(error.what());
+        say(unsaved);
     }
 }
 
 void VerificaWindow::showBoard() {
     boardPanel->show(board());
     if (hall) {
-        hall->showBoard(board());
+        hall->showBoard(board(), panel::playingFor(evening.current().nextPrize()));
     }
     recordPanel->show();
-    cardPanel->show(board());
+    cardPanel->show(board(), evening.current());
     winnersPanel->update({board(), evening.current().nextPrize(), evening.current().awards()});
 }

@@ -10,6 +10,7 @@ class CardPanel;
 class HallScreen;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class RecordPanel;
 class WinnersPanel;
 
@@ -17,15 +18,23 @@ class WinnersPanel;
 // a claimed card checked against it, who has won among the cards sold, the prizes and the
 // record of the evening's games, and the controls of the hall screen. It keeps the evening,
 // saved on every change, and hands each part what it shows; the game logic decides.
+//
+// The keyboard stays with the operator: the focus starts in "Numero estratto" and comes back
+// there after a click on the board or the opening of the hall screen, and Esc closes the hall
+// screen. The whole window scrolls where the screen is smaller than it.
 class VerificaWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit VerificaWindow(BoardFile boardFile, QWidget* parent = nullptr);
+    // `startProblem`, when not empty, is said at once: what kept the evening from being taken
+    // for this window at start.
+    explicit VerificaWindow(BoardFile boardFile, const QString& startProblem = {},
+                            QWidget* parent = nullptr);
     ~VerificaWindow() override;
 
 private:
     QWidget* createHallControls();
+    void listScreens();
 
     void toggleNumber(int number);
     void markTypedNumber(int number);
@@ -35,13 +44,18 @@ private:
     void saveEvening();
     void showBoard();
     void toggleHall(bool open);
+    bool confirmHallOnTheOnlyScreen();
+    void hallClosed();
     void showCardInHall();
+    // A problem, in red, or what was done, in green: the two never look alike.
     void say(const QString& message);
+    void confirm(const QString& message);
 
     const game::Board& board() const { return evening.current().board(); }
 
     BoardFile boardFile;
     game::Evening evening;
+    QString unsaved; // why the evening is not being saved, while it is not
 
     BoardPanel* boardPanel = nullptr;
     CardPanel* cardPanel = nullptr;
@@ -49,5 +63,6 @@ private:
     RecordPanel* recordPanel = nullptr;
     QLabel* messageLabel = nullptr;
     QComboBox* hallScreenChoice = nullptr;
+    QPushButton* hallButton = nullptr;
     HallScreen* hall = nullptr; // while the hall screen is open
 };

@@ -30,15 +30,17 @@ WinnersPanel::WinnersPanel(QWidget* parent)
     firstField->setObjectName(QStringLiteral("dallaCartella"));
     lastField = new QLineEdit(this);
     lastField->setObjectName(QStringLiteral("allaCartella"));
+    firstField->setAccessibleName(QStringLiteral("Prima cartella venduta"));
+    lastField->setAccessibleName(QStringLiteral("Ultima cartella venduta"));
     for (QLineEdit* field : {firstField, lastField}) {
         panel::fitCardNumbers(field);
         connect(field, &QLineEdit::returnPressed, this, &WinnersPanel::searchWinners);
     }
-    auto* searchButton = new QPushButton(QStringLiteral("Chi ha vinto?"), this);
+    auto* searchButton = new QPushButton(QStringLiteral("Chi ha v&into?"), this);
     searchButton->setObjectName(QStringLiteral("chiHaVinto"));
     searchButton->setAutoDefault(false);
     connect(searchButton, &QPushButton::clicked, this, &WinnersPanel::searchWinners);
-    stopButton = new QPushButton(QStringLiteral("Ferma"), this);
+    stopButton = new QPushButton(QStringLiteral("&Ferma"), this);
     stopButton->setObjectName(QStringLiteral("fermaRicerca"));
     stopButton->setAutoDefault(false);
     stopButton->setEnabled(false);
@@ -52,11 +54,14 @@ WinnersPanel::WinnersPanel(QWidget* parent)
     winnersText = new QPlainTextEdit(this);
     winnersText->setObjectName(QStringLiteral("vincitori"));
     winnersText->setReadOnly(true);
+    winnersText->setAccessibleName(QStringLiteral("Cartelle vincenti"));
     connect(winnersText, &QPlainTextEdit::cursorPositionChanged, this, &WinnersPanel::pickFromList);
     connect(&search, &QFutureWatcher<game::Winners>::finished, this, &WinnersPanel::showWinners);
 
     auto* line = new QHBoxLayout;
-    line->addWidget(new QLabel(QStringLiteral("Cartelle vendute: da"), this));
+    auto* soldLabel = new QLabel(QStringLiteral("Cartelle &vendute: da"), this);
+    soldLabel->setBuddy(firstField);
+    line->addWidget(soldLabel);
     line->addWidget(firstField);
     line->addWidget(new QLabel(QStringLiteral("a"), this));
     line->addWidget(lastField);

@@ -1,7 +1,10 @@
 #include "verifica/board_file.h"
+#include "verifica/verifica_window.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@ private slots:
     void unwritableFolderIsReported();
     void saveOnAFullDiskKeepsThePreviousBoard();
     void secondOpenerFindsTheBoardTaken();
+    void startOnAFullDiskShowsTheEveningAndSavesLater();
     void damagedBoardThatCannotBeMovedIsNeverOverwritten();
 
 private:
@@ -179,11 +183,57 @@ void TestBoardFile::saveOnAFullDiskKeepsThePreviousBoard() {
 // holds it, and takes it once the first has let it go.
 void TestBoardFile::secondOpenerFindsTheBoardTaken() {
     auto first = std::make_unique<BoardFile>(path());
-    QVERIFY(first->take());
+    QCOMPARE(first->take().outcome, BoardFile::Taking::taken);
     BoardFile second(path());
-    QVERIFY(!second.take());
+    const BoardFile::Taking refused = second.take();
+    QCOMPARE(refused.outcome, BoardFile::Taking::heldElsewhere);
+    QVERIFY2(refused.problem.startsWith(QStringLiteral("Il tabellone è già aperto")),
+             qPrintable(refused.problem));
+    QVERIFY(!second.isTaken());
     first.reset();
-    QVERIFY(second.take());
+    QCOMPARE(second.take().outcome, BoardFile::Taking::taken);
+}
+
+// A start on a full disk, after a clean close: the lock cannot be written, which is the full
+// disk and not another window. The evening is shown, the window says why it is not saved, and
+// the marks made meanwhile are all saved by the first save that succeeds.
+void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater() {
+    const QString small = mountSmall("pieno");
+    if (small.isEmpty()) {
+        QSKIP("a small file system needs root, to mount a tmpfs");
+    }
+    const QString boardPath = small + QStringLiteral("/tabellone.txt");
+    game::Evening saved;
+    saved.current().mark(5, 1734500000);
+    BoardFile(boardPath).save(saved);
+    QFile filler(small + QStringLiteral("/riempitivo"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'x')) == 4096) {
+    }
+
+    BoardFile file(boardPath);
+    const BoardFile::Taking taking = file.take();
+    QCOMPARE(taking.outcome, BoardFile::Taking::cannotWrite);
+    QVERIFY2(taking.problem.contains(QStringLiteral("il disco è pieno")),
+             qPrintable(taking.problem));
+    VerificaWindow window(std::move(file), taking.problem);
+    window.show();
+    const auto* message = window.findChild<QLabel*>(QStringLiteral("messaggio"));
+    QCOMPARE(message->text(), taking.problem);
+    const auto number = [&](int drawn) {
+        return window.findChild<QPushButton*>(QStringLiteral("numero%1").arg(drawn));
+    };
+    QVERIFY(number(5)->isChecked()); // the evening is there
+
+    QTest::mouseClick(number(6), Qt::LeftButton);
+    QVERIFY2(message->text().contains(QStringLiteral("il disco è pieno")),
+             qPrintable(message->text()));
+    filler.resize(0);
+    QTest::mouseClick(number(7), Qt::LeftButton);
+    QCOMPARE(message->text(), QStringLiteral("Il tabellone ora si salva di nuovo: la serata è "
+                                             "salvata per intero."));
+    QCOMPARE(BoardFile(boardPath).load().evening.current().board().order(),
+             (std::vector<int>{5, 6, 7}));
 }
 
 // A damaged board on a disk that cannot take the renaming (read-only at start): it stays as
@@ -211,5 +261,5 @@ void TestBoardFile::damagedBoardThatCannotBeMovedIsNeverOverwritten() {
     QCOMPARE(file.readAll(), damaged);
 }
 
-QTEST_GUILESS_MAIN(TestBoardFile)
+QTEST_MAIN(TestBoardFile)
 #include "tst_board_file.moc"

@@ -1,4 +1,5 @@
 #include "game/prizes.h"
+#include "italian/qt_texts.h"
 #include "verifica/hall_screen.h"
 #include "verifica/verifica_window.h"
 
@@ -8,21 +9,34 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-// The hall screen on an offscreen platform with two screens: the operator's window on the
-// first, the hall's on the second.
+#include <cmath>
+
+// The hall screen on an offscreen platform with the operator's laptop and five screens the hall
+// may have: a 4:3 and a 5:4 projector, an old 16:9 television, a full HD and a 4K one.
 class TestHallScreen : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
-    void opensFullScreenOnTheOtherScreenWithoutControls();
+    void screensAreNamedForAPerson();
+    void fillsEveryScreenExactlyWhateverItShows_data();
+    void fillsEveryScreenExactlyWhateverItShows();
+    void opensWithoutTakingTheKeyboard();
+    void closesByEscOrAClickAndItsButtonFollows_data();
+    void closesByEscOrAClickAndItsButtonFollows();
+    void onTheOperatorsOwnScreenItAsksFirst_data();
+    void onTheOperatorsOwnScreenItAsksFirst();
     void followsEveryMarkAndCorrection();
+    void numbersStandApartAndReadFromTheBack();
     void showsAClaimedCardThenTheBoardAgain();
 
 private:
@@ -33,9 +47,14 @@ private:
         }
         return found;
     }
-    HallScreen* openHall() {
+    HallScreen* openHall(int screen = 1) {
+        control<QComboBox>(window.get(), "schermoSala")->setCurrentIndex(screen);
         QTest::mouseClick(control<QPushButton>(window.get(), "sala"), Qt::LeftButton);
-        return window->findChild<HallScreen*>();
+        HallScreen* hall = window->findChild<HallScreen*>();
+        if (hall) {
+            [&] { QVERIFY(QTest::qWaitForWindowExposed(hall)); }();
+        }
+        return hall;
     }
     QString hallText(HallScreen* hall, const char* name) const {
         return control<QLabel>(hall, name)->text();
@@ -45,10 +64,54 @@ private:
             control<QPushButton>(window.get(), QStringLiteral("numero%1").arg(number)),
             Qt::LeftButton);
     }
+    void typeNumber(int number) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClicks(focused, QString::number(number));
+        QTest::keyClick(focused, Qt::Key_Return);
+    }
+    // Every text of the hall fits its place: nothing is cut, across or down.
+    void everyTextFits(HallScreen* hall) {
+        for (QLabel* label : hall->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(hall) || label->text().isEmpty()) {
+                continue;
+            }
+            const QFontMetrics metrics = label->fontMetrics();
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width() &&
+                         metrics.tightBoundingRect(label->text()).height() <= label->height(),
+                     qPrintable(QStringLiteral("%1 «%2» in %3×%4")
+                                    .arg(label->objectName(), label->text())
+                                    .arg(label->width())
+                                    .arg(label->height())));
+        }
+    }
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<VerificaWindow> window;
 };
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QLabel* label) {
+    const double text = luminance(label->palette().color(QPalette::WindowText));
+    const double background = luminance(label->palette().color(QPalette::Window));
+    return (std::max(text, background) + 0.05) / (std::min(text, background) + 0.05);
+}
+
+} // namespace
+
+void TestHallScreen::initTestCase() {
+    speakItalian(*QCoreApplication::instance());
+}
 
 void TestHallScreen::init() {
     folder = std::make_unique<QTemporaryDir>();
@@ -57,60 +120,201 @@ void TestHallScreen::init() {
         BoardFile(folder->filePath(QStringLiteral("tabellone.txt"))));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
 void TestHallScreen::cleanup() {
     window.reset();
 }
 
-void TestHallScreen::opensFullScreenOnTheOtherScreenWithoutControls() {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QCOMPARE(screens.size(), 2);
-    QCOMPARE(HallScreen::defaultScreen(screens[0]), screens[1]);
-    QCOMPARE(HallScreen::defaultScreen(screens[1]), screens[0]);
-    QCOMPARE(window->screen(), screens[0]);
+void TestHallScreen::screensAreNamedForAPerson() {
+    auto* choice = control<QComboBox>(window.get(), "schermoSala");
+    QCOMPARE(choice->count(), 6);
+    QCOMPARE(choice->itemText(0), QStringLiteral("Schermo 1 – 1366×768 (questa finestra)"));
+    QCOMPARE(choice->itemText(4), QStringLiteral("Schermo 5 – 1920×1080"));
+    QCOMPARE(choice->currentIndex(), 1); // another screen than the operator's
+    QCOMPARE(HallScreen::defaultScreen(QGuiApplication::screens()[1]),
+             QGuiApplication::screens()[0]);
+}
 
-    HallScreen* hall = openHall();
+void TestHallScreen::fillsEveryScreenExactlyWhateverItShows_data() {
+    QTest::addColumn<int>("screen");
+    for (int screen = 1; screen <= 5; ++screen) {
+        const QRect geometry = QGuiApplication::screens()[screen]->geometry();
+        QTest::addRow("%dx%d", geometry.width(), geometry.height()) << screen;
+    }
+}
 
+// Laid out from the screen's width and height alone: the same geometry with nothing drawn, with
+// the whole board drawn, and with the card that has the widest texts.
+void TestHallScreen::fillsEveryScreenExactlyWhateverItShows() {
+    QFETCH(int, screen);
+    const QRect expected = QGuiApplication::screens()[screen]->geometry();
+    HallScreen* hall = openHall(screen);
     QVERIFY(hall);
-    QVERIFY(QTest::qWaitForWindowExposed(hall));
-    QCOMPARE(hall->screen(), screens[1]);
+    QCOMPARE(hall->screen(), QGuiApplication::screens()[screen]);
     QVERIFY(hall->windowState() & Qt::WindowFullScreen);
-    QCOMPARE(hall->geometry(), screens[1]->geometry());
     QVERIFY(hall->findChildren<QAbstractButton*>().isEmpty());
-    // The tabellone in its six blocks, as on the operator's board.
-    const auto at = [hall](int number) {
-        return hall->findChild<QLabel*>(QStringLiteral("sala%1").arg(number))->geometry();
-    };
-    QVERIFY(at(6).left() - at(5).right() > at(2).left() - at(1).right() + 10);
-    QVERIFY(at(31).top() - at(21).bottom() > at(11).top() - at(1).bottom() + 10);
     QCOMPARE(hall->cursor().shape(), Qt::BlankCursor);
+    QCOMPARE(hall->geometry(), expected);
+    everyTextFits(hall);
 
-    QTest::mouseClick(control<QPushButton>(window.get(), "sala"), Qt::LeftButton);
-    QVERIFY(!window->findChild<HallScreen*>());
+    for (int number = 1; number <= 90; ++number) {
+        click(number);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(hall->geometry(), expected);
+    QCOMPARE(hallText(hall, "salaUltimo"), QStringLiteral("90"));
+    everyTextFits(hall);
+    // Readable from the back row: the last number's digits are at least a fifth of the screen.
+    const QLabel* last = control<QLabel>(hall, "salaUltimo");
+    const int digits = last->fontMetrics().tightBoundingRect(last->text()).height();
+    QVERIFY2(digits >= expected.height() / 5, qPrintable(QStringLiteral("%1 px").arg(digits)));
+
+    auto* field = control<QLineEdit>(window.get(), "numeroCartella");
+    field->setText(QStringLiteral("-2147483648"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::mouseClick(control<QPushButton>(window.get(), "cartellaInSala"), Qt::LeftButton);
+    QVERIFY(control<QLabel>(hall, "salaCartella")->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(hall->geometry(), expected);
+    everyTextFits(hall);
+    // All nine columns of the card inside the screen.
+    const QRect lastCell = control<QLabel>(hall, "salaCella39")->geometry();
+    QVERIFY(QRect(QPoint(0, 0), expected.size()).contains(lastCell));
+}
+
+// The operator goes on typing numbers while the hall watches.
+void TestHallScreen::opensWithoutTakingTheKeyboard() {
+    QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(window.get(), "numeroEstratto"));
+    HallScreen* hall = openHall();
+    QVERIFY(hall->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(hall->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    QCOMPARE(QApplication::activeWindow(), window.get());
+    QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(window.get(), "numeroEstratto"));
+    typeNumber(55);
+    QCOMPARE(hallText(hall, "salaUltimo"), QStringLiteral("55"));
+    QVERIFY(control<QPushButton>(window.get(), "numero55")->isChecked());
+}
+
+void TestHallScreen::closesByEscOrAClickAndItsButtonFollows_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc in the operator's window") << "esc here";
+    QTest::newRow("Esc on the hall screen") << "esc there";
+    QTest::newRow("a click on the hall screen") << "click";
+    QTest::newRow("the window manager (Alt+F4)") << "close";
+    QTest::newRow("its button") << "button";
+}
+
+void TestHallScreen::closesByEscOrAClickAndItsButtonFollows() {
+    QFETCH(QString, how);
+    HallScreen* hall = openHall();
+    QVERIFY(hall);
+    auto* button = control<QPushButton>(window.get(), "sala");
+    QVERIFY(button->isChecked());
+    if (how == "esc here") {
+        QTest::keyClick(control<QLineEdit>(window.get(), "numeroEstratto"), Qt::Key_Escape);
+    } else if (how == "esc there") {
+        QTest::keyClick(hall, Qt::Key_Escape);
+    } else if (how == "click") {
+        QTest::mouseClick(control<QLabel>(hall, "sala45"), Qt::LeftButton);
+    } else if (how == "close") {
+        hall->close();
+    } else {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QTRY_VERIFY(!window->findChild<HallScreen*>());
+    QVERIFY(!button->isChecked());
+
+    // And it opens again, with the card shown in it when asked.
+    hall = openHall();
+    QVERIFY(hall);
+    auto* field = control<QLineEdit>(window.get(), "numeroCartella");
+    field->setText(QStringLiteral("1"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::mouseClick(control<QPushButton>(window.get(), "cartellaInSala"), Qt::LeftButton);
+    QVERIFY(control<QLabel>(hall, "salaCartella")->isVisible());
+}
+
+void TestHallScreen::onTheOperatorsOwnScreenItAsksFirst_data() {
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("covered") << true;
+    QTest::newRow("not covered") << false;
+}
+
+// With one screen (a laptop mirrored to a television) the hall would cover everything: the
+// window says so, tells how to extend the desktop, and opens only when told to.
+void TestHallScreen::onTheOperatorsOwnScreenItAsksFirst() {
+    QFETCH(bool, confirmed);
+    QString asked;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->text() + ' ' + box->informativeText();
+        const QList<QAbstractButton*> buttons = box->buttons();
+        const auto cover = std::find_if(buttons.begin(), buttons.end(), [](auto* button) {
+            return button->text() == QStringLiteral("Copri questo schermo");
+        });
+        QVERIFY(cover != buttons.end());
+        (confirmed ? *cover : box->button(QMessageBox::Cancel))->click();
+    });
+    HallScreen* hall = openHall(0);
+    QVERIFY2(asked.contains(QStringLiteral("coprirà questo schermo")) &&
+                 asked.contains(QStringLiteral("Esc")) &&
+                 asked.contains(QStringLiteral("«Estendi»")),
+             qPrintable(asked));
+    QCOMPARE(hall != nullptr, confirmed);
+    QCOMPARE(control<QPushButton>(window.get(), "sala")->isChecked(), confirmed);
+    if (hall) {
+        QCOMPARE(hall->screen(), QGuiApplication::screens()[0]);
+        typeNumber(7); // typed blind, under the hall screen
+        QCOMPARE(hallText(hall, "salaUltimo"), QStringLiteral("7"));
+    }
 }
 
 void TestHallScreen::followsEveryMarkAndCorrection() {
     HallScreen* hall = openHall();
-    QVERIFY(QTest::qWaitForWindowExposed(hall));
+    QCOMPARE(hallText(hall, "salaGioco"), QStringLiteral("Si gioca per l'ambo"));
     for (int number : {4, 15, 26, 37, 48, 59, 60}) {
         click(number);
     }
     QCOMPARE(hallText(hall, "salaUltimo"), QStringLiteral("60"));
-    QCOMPARE(hallText(hall, "salaPrima"), QStringLiteral("Prima: 59  48  37  26  15"));
+    QCOMPARE(hallText(hall, "salaPrima"), QStringLiteral("Precedenti: 59  48  37  26  15"));
     QCOMPARE(hallText(hall, "salaEstratti"), QStringLiteral("Estratti: 7"));
     QVERIFY(control<QLabel>(hall, "sala37")->property("drawn").toBool());
+    QVERIFY(control<QLabel>(hall, "sala60")->property("last").toBool());
+    QVERIFY(!control<QLabel>(hall, "sala59")->property("last").toBool());
 
+    QTimer::singleShot(0, window.get(), [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
     click(60); // a correction
     QCOMPARE(hallText(hall, "salaUltimo"), QStringLiteral("59"));
     QVERIFY(!control<QLabel>(hall, "sala60")->property("drawn").toBool());
+    QVERIFY(control<QLabel>(hall, "sala59")->property("last").toBool());
     QCOMPARE(hallText(hall, "salaEstratti"), QStringLiteral("Estratti: 6"));
+}
 
-    // Readable from the back row: the last number's digits are at least a fifth of the screen.
-    const QLabel* last = control<QLabel>(hall, "salaUltimo");
-    const int digits = last->fontMetrics().tightBoundingRect(last->text()).height();
-    QVERIFY2(digits >= hall->screen()->geometry().height() / 5,
-             qPrintable(QStringLiteral("%1 px").arg(digits)));
+// Lit neighbours apart, and every number at a contrast the back row reads (4.5:1 at least);
+// the blocks of the tabellone stand apart.
+void TestHallScreen::numbersStandApartAndReadFromTheBack() {
+    HallScreen* hall = openHall(4);
+    for (int number : {77, 78, 79, 80}) {
+        click(number);
+    }
+    const auto at = [hall](int number) {
+        return hall->findChild<QLabel*>(QStringLiteral("sala%1").arg(number))->geometry();
+    };
+    QVERIFY(at(78).left() - at(77).right() >= 4);
+    QVERIFY(at(6).left() - at(5).right() > at(2).left() - at(1).right() + 10);
+    QVERIFY(at(31).top() - at(21).bottom() > at(11).top() - at(1).bottom() + 10);
+    for (int number : {1, 77, 80}) { // unlit, lit, the last
+        const double ratio = contrast(control<QLabel>(hall, QStringLiteral("sala%1").arg(number)));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(number).arg(ratio)));
+    }
 }
 
 void TestHallScreen::showsAClaimedCardThenTheBoardAgain() {
@@ -139,7 +343,7 @@ void TestHallScreen::showsAClaimedCardThenTheBoardAgain() {
     QVERIFY(!control<QLabel>(hall, "salaCartella")->isVisible());
 }
 
-// Two screens side by side, as a laptop and the hall's projector.
+// The operator's laptop, and the hall's screens beside it.
 int main(int argc, char** argv) {
     QTemporaryDir configuration;
     const QString path = configuration.filePath(QStringLiteral("screens.json"));
@@ -147,11 +351,22 @@ int main(int argc, char** argv) {
     if (!configuration.isValid() || !file.open(QIODevice::WriteOnly)) {
         return 1;
     }
-    file.write(R"({"screens": [
-        {"name": "Portatile", "x": 0, "y": 0, "width": 1280, "height": 800,
-         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "Proiettore", "x": 1280, "y": 0, "width": 1920, "height": 1080,
-         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    QByteArray screens = R"({"screens": [)";
+    int x = 0;
+    const QList<QSize> sizes{{1366, 768}, {1024, 768},  {1280, 1024},
+                             {1366, 768}, {1920, 1080}, {3840, 2160}};
+    for (qsizetype index = 0; index < sizes.size(); ++index) {
+        screens += QStringLiteral(R"(%1{"name": "HDMI-%2", "x": %3, "y": 0, "width": %4,
+            "height": %5, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})")
+                       .arg(index ? "," : "")
+                       .arg(index)
+                       .arg(x)
+                       .arg(sizes[index].width())
+                       .arg(sizes[index].height())
+                       .toUtf8();
+        x += sizes[index].width();
+    }
+    file.write(screens + "]}");
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
     QApplication application(argc, argv);

@@ -1,8 +1,10 @@
-#include "game/game_record.h"
+#include "game/evening.h"
+#include "italian/articles.h"
 #include "verifica/record_pdf.h"
 
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,29 +13,38 @@ class TestRecordPdf : public QObject {
     Q_OBJECT
 
 private slots:
-    void recordHoldsTheDrawInOrderTheCorrectionsAndThePrizes();
+    void recordHoldsEverythingAWitnessSigns();
     void unwritableFileIsAnError();
 };
 
 namespace {
 
-QString pdfText(const QString& path) {
-    QProcess poppler;
-    poppler.start(QStringLiteral("pdftotext"), {"-layout", path, "-"});
-    if (!poppler.waitForFinished(30000) || poppler.exitCode() != 0) {
+QString poppler(const QStringList& arguments) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), arguments);
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
         return {};
     }
-    return QString::fromUtf8(poppler.readAllStandardOutput());
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
 QString at(std::int64_t time) {
     return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
 }
 
+QString simplified(const QString& text) {
+    return QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
 } // namespace
 
-void TestRecordPdf::recordHoldsTheDrawInOrderTheCorrectionsAndThePrizes() {
-    game::GameRecord record;
+// A long game: the whole board drawn, corrections, a prize given after the number that
+// completed it to a winner with a very long name, a prize withdrawn. Every page carries the
+// heading and its number; nothing runs off the page.
+void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
+    game::Evening evening;
+    evening.setPlace("Oratorio San Luca");
+    game::GameRecord& record = evening.current();
     record.setSold(1, 600);
     const game::Card card = game::cardFor(1);
     std::vector<int> row;
@@ -42,29 +53,66 @@ void TestRecordPdf::recordHoldsTheDrawInOrderTheCorrectionsAndThePrizes() {
             row.push_back(number);
         }
     }
+    int other = 1; // a number card 1 does not hold
+    while (std::any_of(card.begin(), card.end(), [&](const auto& line) {
+        return std::find(line.begin(), line.end(), other) != line.end();
+    })) {
+        ++other;
+    }
     const std::int64_t start = 1734550000;
     record.mark(row[0], start);
-    record.mark(90, start + 10);
-    record.takeBack(90, start + 20);
-    record.mark(row[1], start + 30);
-    record.give(game::PlannedPrize::ambo, 1, "Maria Rossi", start + 40);
+    record.mark(row[1], start + 10);
+    record.mark(other, start + 20);
+    const std::string name = std::string(300, 'M') + " Rossi e i suoi sei figli " +
+                             std::string(150, 'x') + "\nseconda riga";
+    record.give(game::PlannedPrize::ambo, 1, name, start + 30);
+    std::int64_t time = start + 40;
+    for (int number = 1; number <= 90; ++number) {
+        record.mark(number, time++);
+    }
+    for (int number = 41; number <= 80; ++number) {
+        record.takeBack(number, time++);
+        record.mark(number, time++);
+    }
+    record.give(game::PlannedPrize::terno, 1, {}, time++);
+    record.withdrawLast(time++);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
-    exportRecordPdf(record, 2, path);
-    const QString text = pdfText(path);
+    exportRecordPdf(recordOf(evening, 0), path);
 
+    const QString day = QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList pages = poppler({path, "-"}).split('\f', Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() >= 2, qPrintable(QString::number(pages.size())));
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const QString text = simplified(pages[page]);
+        QVERIFY2(text.contains(QStringLiteral("Verbale della tombola — partita 1 — %1 — Oratorio "
+                                              "San Luca")
+                                   .arg(day)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("pagina %1 di %2").arg(page + 1).arg(pages.size())),
+                 qPrintable(text));
+    }
+    // The body alone, without each page's heading and number.
+    QStringList bodies;
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        bodies << simplified(pages[page])
+                      .section(QStringLiteral("Oratorio San Luca"), 1)
+                      .section(QStringLiteral("pagina %1 di").arg(page + 1), 0, 0);
+    }
+    const QString text = bodies.join(' ');
     const QStringList expected{
-        QStringLiteral("Verbale della tombola — partita 2"),
+        QStringLiteral("Luogo: Oratorio San Luca"),
+        QStringLiteral("Partita in corso, non ancora chiusa"),
         QStringLiteral("Cartelle vendute: dalla 1 alla 600"),
-        QStringLiteral("1. %1 alle %2").arg(row[0]).arg(at(start)),
-        QStringLiteral("2. 90 alle %1").arg(at(start + 10)),
-        QStringLiteral("correzione: tolto il 90 alle %1").arg(at(start + 20)),
-        QStringLiteral("3. %1 alle %2").arg(row[1]).arg(at(start + 30)),
-        QStringLiteral("ambo: cartella 1, riga 1, al numero %1, alle %2 — Maria Rossi")
-            .arg(row[1])
-            .arg(at(start + 40)),
+        QStringLiteral("Premi in programma: ambo, terno, quaterna, cinquina, tombola"),
+        QStringLiteral("1. %1 %2").arg(row[0]).arg(at(start)),
+        QStringLiteral("tolto il 41"),
+        QStringLiteral("ambo: cartella 1, riga 1, fatto con %1 (assegnato dopo %2), alle %3")
+            .arg(italian::theNumber(row[1]), italian::theNumber(other), at(start + 30)),
+        QStringLiteral("terno: cartella 1, righe 1, 2, 3"),
+        QStringLiteral("RITIRATO alle"),
         QStringLiteral("Firma del testimone")};
     qsizetype from = 0;
     for (const QString& line : expected) {
@@ -73,11 +121,30 @@ void TestRecordPdf::recordHoldsTheDrawInOrderTheCorrectionsAndThePrizes() {
                  qPrintable(line + QStringLiteral(" is missing or out of order in:\n") + text));
         from = found + line.size();
     }
+    // The name whole, its line break a blank, however it was broken across lines.
+    QVERIFY(QString(text).remove(' ').contains(
+        QString::fromStdString(name).replace('\n', ' ').remove(' ')));
+
+    // Every word within the page's margins of 20 mm.
+    const QString boxes = poppler({"-bbox", path, "-"});
+    const QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" "
+                                                 "xMax=\"([0-9.]+)\""));
+    int words = 0;
+    for (const QRegularExpressionMatch& match : word.globalMatch(boxes)) {
+        ++words;
+        const double left = match.captured(1).toDouble();
+        const double right = match.captured(2).toDouble();
+        QVERIFY2(left >= 56 && right <= 595.3 - 56, qPrintable(match.captured(0)));
+    }
+    QVERIFY(words > 100);
+    QCOMPARE(recordFileName(evening, 0),
+             QStringLiteral("verbale-%1-partita-1.pdf")
+                 .arg(QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
 void TestRecordPdf::unwritableFileIsAnError() {
     try {
-        exportRecordPdf(game::GameRecord{}, 1, QStringLiteral("/nonexistent/verbale.pdf"));
+        exportRecordPdf(recordOf(game::Evening{}, 0), QStringLiteral("/nonexistent/verbale.pdf"));
         QFAIL("written");
     } catch (const std::runtime_error& error) {
         QVERIFY2(QString::fromUtf8(error.what()).startsWith("Impossibile scrivere il verbale in "),

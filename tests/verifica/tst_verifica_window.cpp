@@ -3,6 +3,7 @@
 #include "italian/qt_texts.h"
 #include "verifica/verifica_window.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -51,6 +52,10 @@ private slots:
     void recordShowsTheDrawAndThePastGames();
     void theEveningsPlanIsTheOrganisers();
     void recordSurvivesACrash();
+    void theKeyboardAloneRunsTheBoard();
+    void everyControlHasANameOfItsOwn();
+    void onlyCardsSoldWin();
+    void prizeGivenByMistakeIsWithdrawn();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -64,6 +69,19 @@ private:
     void clickNumber(int number) {
         QTest::mouseClick(control<QPushButton>(QStringLiteral("numero%1").arg(number)),
                           Qt::LeftButton);
+    }
+    // A click on a drawn number asks before it takes it back; the answer is given here, and
+    // the question returned.
+    QString takeBack(int number, QMessageBox::StandardButton answer = QMessageBox::Yes) {
+        QString asked;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            asked = box->text();
+            box->button(answer)->click();
+        });
+        clickNumber(number);
+        return asked;
     }
     void typeAndEnter(const char* field, const QString& typed) {
         auto* edit = control<QLineEdit>(field);
@@ -116,7 +134,12 @@ void TestVerificaWindow::numbersAreMarkedByClickAndByKeyboard() {
     QVERIFY(control<QPushButton>("numero7")->isChecked());
     QVERIFY(control<QLineEdit>("numeroEstratto")->text().isEmpty());
 
-    clickNumber(7); // a mistake, taken back
+    // A click on a drawn number, made by mistake, takes nothing back.
+    QCOMPARE(takeBack(7, QMessageBox::No),
+             QStringLiteral("Togliere il 7 dal tabellone? Resta nel verbale come correzione."));
+    QVERIFY(control<QPushButton>("numero7")->isChecked());
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 2"));
+    takeBack(7); // a mistake, taken back
     QCOMPARE(text("estratti"), QStringLiteral("Estratti: 1"));
     QCOMPARE(text("ultimo"), QStringLiteral("Ultimo: 45"));
     QVERIFY(!control<QPushButton>("numero7")->isChecked());
@@ -126,8 +149,14 @@ void TestVerificaWindow::numbersAreMarkedByClickAndByKeyboard() {
              QStringLiteral("«91» non è un numero del tabellone: scrivere un numero da 1 a 90"));
     typeAndEnter("numeroEstratto", QStringLiteral("45"));
     QCOMPARE(text("messaggio"),
-             QStringLiteral("Il 45 è già estratto: per toglierlo, premerlo sul tabellone"));
+             QStringLiteral("Il 45 è già stato estratto: per toglierlo, premerlo sul tabellone"));
     QCOMPARE(text("estratti"), QStringLiteral("Estratti: 1"));
+    typeAndEnter("numeroEstratto", QStringLiteral("88"));
+    typeAndEnter("numeroEstratto", QStringLiteral("88"));
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("L'88 è già stato estratto: per toglierlo, premerlo sul tabellone"));
+    QCOMPARE(takeBack(88),
+             QStringLiteral("Togliere l'88 dal tabellone? Resta nel verbale come correzione."));
 }
 
 void TestVerificaWindow::markedNumbersSurviveTheWindow() {
@@ -199,7 +228,7 @@ void TestVerificaWindow::cardShowsItsDrawnNumbersAndPrize() {
         clickNumber(number);
     }
     QCOMPARE(text("premio"), QStringLiteral("Cartella 1: cinquina (riga 1)"));
-    clickNumber(75); // taken back
+    takeBack(75);
     QCOMPARE(text("premio"), QStringLiteral("Cartella 1: quaterna (riga 1)"));
 }
 
@@ -456,7 +485,7 @@ void TestVerificaWindow::prizesAreGivenInThePlansOrder() {
 void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
     clickNumber(12);
     clickNumber(34);
-    clickNumber(34); // taken back
+    takeBack(34);
     const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
     QVERIFY2(record.contains(QRegularExpression("1\\. 12 alle \\d\\d:\\d\\d:\\d\\d\\n2\\. 34 alle "
                                                 "[0-9:]+\\n    correzione: tolto il 34 alle")),
@@ -509,7 +538,7 @@ void TestVerificaWindow::recordSurvivesACrash() {
             clickNumber(number);
         }
     }
-    clickNumber(card[0][0] ? card[0][0] : card[0][1]); // one taken back
+    takeBack(card[0][0] ? card[0][0] : card[0][1]);
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
     const QString before = control<QPlainTextEdit>("verbale")->toPlainText();
     QVERIFY(before.contains(QStringLiteral("ambo: cartella 1")));
@@ -517,6 +546,149 @@ void TestVerificaWindow::recordSurvivesACrash() {
 
     openWindow();
     QCOMPARE(control<QPlainTextEdit>("verbale")->toPlainText(), before);
+}
+
+// The focus starts where numbers are typed and comes back there after a click on the board;
+// every main control has an Alt key of its own.
+void TestVerificaWindow::theKeyboardAloneRunsTheBoard() {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* field = control<QLineEdit>("numeroEstratto");
+    QCOMPARE(QApplication::focusWidget(), field);
+    QVERIFY(field->width() >= field->fontMetrics().horizontalAdvance(field->placeholderText()));
+    clickNumber(30);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("55"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(control<QPushButton>("numero55")->isChecked());
+
+    QMap<QChar, QString> keys;
+    const auto keyOf = [&](const QString& text, const QString& name) {
+        const qsizetype at = text.indexOf('&');
+        if (at < 0 || at + 1 >= text.size()) {
+            return;
+        }
+        const QChar key = text[at + 1].toLower();
+        QVERIFY2(
+            !keys.contains(key),
+            qPrintable(QStringLiteral("Alt+%1: %2 and %3").arg(key).arg(keys.value(key), name)));
+        keys.insert(key, name);
+    };
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        keyOf(button->text(), button->objectName());
+    }
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy()) {
+            keyOf(label->text(), label->buddy()->objectName());
+        }
+    }
+    const QStringList reached = keys.values();
+    for (const char* name :
+         {"numeroEstratto", "nuovaPartita", "numeroCartella", "mostra", "dallaCartella",
+          "chiHaVinto", "cartellaPremiata", "assegna", "ritiraPremio", "partite", "esportaVerbale",
+          "schermoSala", "sala", "cartellaInSala", "tabelloneInSala"}) {
+        QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+    }
+    // Alt+C goes to the card to check, Alt+N back to the number drawn.
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), control<QLineEdit>("numeroCartella"));
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), field);
+}
+
+// A screen reader names each field for what it is, and says which cells are drawn.
+void TestVerificaWindow::everyControlHasANameOfItsOwn() {
+    QStringList names;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+            qobject_cast<QComboBox*>(widget)) {
+            if (widget->parentWidget() && qobject_cast<QComboBox*>(widget->parentWidget())) {
+                continue; // a combo box's own line
+            }
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+            QVERIFY2(!names.contains(widget->accessibleName()),
+                     qPrintable(widget->accessibleName()));
+            names << widget->accessibleName();
+        }
+    }
+    const game::Card card = game::cardFor(1);
+    int column = 0;
+    while (card[0][column] == 0) {
+        ++column;
+    }
+    clickNumber(card[0][column]);
+    typeAndEnter("numeroCartella", QStringLiteral("1"));
+    QCOMPARE(
+        control<QLabel>(QStringLiteral("cella1%1").arg(column + 1))->accessibleName(),
+        QStringLiteral("Riga 1, colonna %1: %2, estratto").arg(column + 1).arg(card[0][column]));
+    int empty = 0;
+    while (card[0][empty] != 0) {
+        ++empty;
+    }
+    QCOMPARE(control<QLabel>(QStringLiteral("cella1%1").arg(empty + 1))->accessibleName(),
+             QStringLiteral("Riga 1, colonna %1: vuota").arg(empty + 1));
+    QCOMPARE(
+        control<QPushButton>(QStringLiteral("numero%1").arg(card[0][column]))->accessibleName(),
+        QStringLiteral("%1, estratto").arg(card[0][column]));
+}
+
+// With cards 1 to 200 sold, card 230 makes the ambo but gets no prize, and the card's view says
+// it was not sold.
+void TestVerificaWindow::onlyCardsSoldWin() {
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    typeAndEnter("allaCartella", QStringLiteral("200"));
+    const game::Card card = game::cardFor(230);
+    int marked = 0;
+    for (int number : card[0]) {
+        if (number && marked < 2) {
+            clickNumber(number);
+            ++marked;
+        }
+    }
+    typeAndEnter("cartellaPremiata", QStringLiteral("230"));
+    QCOMPARE(text("messaggio"), QStringLiteral("La cartella 230 non è tra le cartelle vendute "
+                                               "(dalla 1 alla 200): non può avere un premio"));
+    QVERIFY(control<QLabel>("messaggio")->property("problem").toBool());
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
+    typeAndEnter("numeroCartella", QStringLiteral("230"));
+    QVERIFY2(text("premio").endsWith(QStringLiteral(" — non venduta (vendute dalla 1 alla 200)")),
+             qPrintable(text("premio")));
+    typeAndEnter("numeroCartella", QStringLiteral("200"));
+    QVERIFY2(!text("premio").contains(QStringLiteral("non venduta")), qPrintable(text("premio")));
+}
+
+// The last prize given goes back to the game, asked first; the record keeps it as withdrawn,
+// and the message says it was done, not that something failed.
+void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
+    const game::Card card = game::cardFor(1);
+    int marked = 0;
+    for (int number : card[0]) {
+        if (number && marked < 2) {
+            clickNumber(number);
+            ++marked;
+        }
+    }
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
+
+    QString asked;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Ritirare l'ambo alla cartella 1? Resta nel verbale come "
+                                   "correzione, e il premio si assegna di nuovo."));
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("Ritirato l'ambo alla cartella 1: resta nel verbale come correzione."));
+    QVERIFY(!control<QLabel>("messaggio")->property("problem").toBool());
+    QVERIFY(control<QLabel>("messaggio")->styleSheet() != QStringLiteral("color: #b00020;"));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
+    QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains(QStringLiteral("RITIRATO")));
+    const game::Evening saved = BoardFile(boardPath()).load().evening;
+    QVERIFY(saved.current().awards().front().withdrawn.has_value());
 }
 
 QTEST_MAIN(TestVerificaWindow)
