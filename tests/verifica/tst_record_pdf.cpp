@@ -63,7 +63,7 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
     record.mark(row[0], start);
     record.mark(row[1], start + 10);
     record.mark(other, start + 20);
-    const std::string name = std::string(300, 'M') + " Rossi e i suoi sei figli " +
+    const std::string name = std::string(300, 'M') + " Rossi e i suoi sei nipoti " +
                              std::string(150, 'x') + "\nseconda riga";
     record.give(game::PlannedPrize::ambo, 1, name, start + 30);
     std::int64_t time = start + 40;
@@ -98,7 +98,7 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
     QStringList bodies;
     for (qsizetype page = 0; page < pages.size(); ++page) {
         bodies << simplified(pages[page])
-                      .section(QStringLiteral("Oratorio San Luca"), 1)
+                      .section(QStringLiteral("Oratorio San Luca"), 1, -1)
                       .section(QStringLiteral("pagina %1 di").arg(page + 1), 0, 0);
     }
     const QString text = bodies.join(' ');
