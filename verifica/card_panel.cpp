@@ -42,7 +42,7 @@ CardPanel::CardPanel(QWidget* parent)
     }
     prizeLabel = new QLabel(this);
     prizeLabel->setObjectName(QStringLiteral("premio"));
-    prizeLabel->setWordWrap(true);
+    panel::wrapOnTwoLines(prizeLabel);
 
     auto* line = new QHBoxLayout;
     auto* cardLabel = new QLabel(QStringLiteral("&Cartella n."), this);

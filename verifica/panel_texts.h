@@ -4,6 +4,7 @@
 #include "italian/articles.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,14 @@ inline QString prizeWithArticle(game::PlannedPrize prize) {
 inline QString playingFor(std::optional<game::PlannedPrize> next) {
     return next ? QStringLiteral("Si gioca per ") + prizeWithArticle(*next)
                 : QStringLiteral("Premi tutti assegnati");
+}
+
+// A label that wraps its text on two lines it keeps for it, so that a longer text never makes
+// the window taller, nor asks the scrolled window to lay out by height for width.
+inline void wrapOnTwoLines(QLabel* label) {
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    label->setFixedHeight(2 * label->fontMetrics().lineSpacing());
 }
 
 // Wide enough for any card number, the widest with its sign.

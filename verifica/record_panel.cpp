@@ -49,6 +49,9 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     winnerNameField->setObjectName(QStringLiteral("nomeVincitore"));
     winnerNameField->setPlaceholderText(QStringLiteral("nome (facoltativo)"));
     winnerNameField->setAccessibleName(QStringLiteral("Nome del vincitore"));
+    winnerNameField->setMinimumWidth(
+        winnerNameField->fontMetrics().horizontalAdvance(winnerNameField->placeholderText()) +
+        3 * winnerNameField->fontMetrics().averageCharWidth());
     auto* giveButton = new QPushButton(QStringLiteral("&Assegna"), this);
     giveButton->setObjectName(QStringLiteral("assegna"));
     giveButton->setAutoDefault(false);
@@ -82,17 +85,18 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     recordLabel->setBuddy(gameChoice);
     placeField = new QLineEdit(this);
     placeField->setObjectName(QStringLiteral("luogo"));
-    placeField->setPlaceholderText(QStringLiteral("facoltativo"));
+    placeField->setPlaceholderText(QStringLiteral("facoltativo, per il verbale"));
     placeField->setAccessibleName(QStringLiteral("Luogo della serata"));
     connect(placeField, &QLineEdit::editingFinished, this, &RecordPanel::placeChanged);
-    auto* placeLabel = new QLabel(QStringLiteral("L&uogo:"), this);
+    auto* placeLabel = new QLabel(QStringLiteral("L&uogo della serata:"), this);
     placeLabel->setBuddy(placeField);
     auto* record = new QHBoxLayout;
     record->addWidget(recordLabel);
     record->addWidget(gameChoice, 1);
-    record->addWidget(placeLabel);
-    record->addWidget(placeField, 1);
     record->addWidget(exportButton);
+    auto* where = new QHBoxLayout;
+    where->addWidget(placeLabel);
+    where->addWidget(placeField, 1);
     recordText = new QPlainTextEdit(this);
     recordText->setObjectName(QStringLiteral("verbale"));
     recordText->setReadOnly(true);
@@ -102,6 +106,7 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     layout->addLayout(plan);
     layout->addLayout(giving);
     layout->addLayout(correcting);
+    layout->addLayout(where);
     layout->addLayout(record);
     layout->addWidget(recordText);
 }

@@ -47,10 +47,11 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     setObjectName(QStringLiteral("VerificaWindow"));
     setWindowTitle(title);
     auto* content = new QWidget;
-    messageLabel = new QLabel(content);
+    messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("messaggio"));
     messageLabel->setWordWrap(true);
     messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageLabel->setContentsMargins(9, 4, 9, 0);
     boardPanel = new BoardPanel(content);
     cardPanel = new CardPanel(content);
     winnersPanel = new WinnersPanel(content);
@@ -64,7 +65,6 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     right->addWidget(recordPanel, 1);
     columns->addLayout(right, 2);
     auto* inside = new QVBoxLayout(content);
-    inside->addWidget(messageLabel);
     inside->addLayout(columns);
     inside->addWidget(createHallControls());
     // On a small screen, or with large text, the window scrolls instead of growing past it.
@@ -73,9 +73,11 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    // The message stays in sight however the window is scrolled.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(messageLabel);
+    layout->addWidget(scroll, 1);
 
     connect(boardPanel, &BoardPanel::numberClicked, this, &VerificaWindow::toggleNumber);
     connect(boardPanel, &BoardPanel::numberTyped, this, &VerificaWindow::markTypedNumber);
@@ -103,9 +105,15 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
     boardPanel->focusNumberField();
-    // Never larger than the screen it opens on.
-    if (const QScreen* here = screen()) {
-        resize(sizeHint().boundedTo(here->availableGeometry().size()));
+    // As large as its content wants; on a screen smaller than that, as large as the screen,
+    // frame and all, and the content scrolls.
+    const QSize wanted = content->sizeHint();
+    const QScreen* here = screen();
+    if (here && (wanted.width() > here->availableGeometry().width() ||
+                 wanted.height() > here->availableGeometry().height())) {
+        setWindowState(Qt::WindowMaximized);
+    } else {
+        resize(wanted);
     }
 }
 

@@ -50,7 +50,7 @@ WinnersPanel::WinnersPanel(QWidget* parent)
     connect(progressTimer, &QTimer::timeout, this, &WinnersPanel::showProgress);
     searchLabel = new QLabel(this);
     searchLabel->setObjectName(QStringLiteral("statoRicerca"));
-    searchLabel->setWordWrap(true);
+    panel::wrapOnTwoLines(searchLabel);
     winnersText = new QPlainTextEdit(this);
     winnersText->setObjectName(QStringLiteral("vincitori"));
     winnersText->setReadOnly(true);

@@ -1,0 +1,83 @@
+#include "verifica/verifica_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The operator's window on an old laptop's 1366×768 screen with Qt's scale at 1.5 (or 1.25),
+// as a volunteer with tired eyes sets it: 911×512 pixels of Qt's own.
+class TestSmallScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowFitsItsScreenAndReachesEveryControl();
+};
+
+void TestSmallScreen::windowFitsItsScreenAndReachesEveryControl() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    VerificaWindow window(BoardFile(folder.filePath(QStringLiteral("tabellone.txt"))));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY2(window.minimumSizeHint().width() <= screen.width() &&
+                 window.minimumSizeHint().height() <= screen.height(),
+             qPrintable(QStringLiteral("minimum %1×%2 on %3×%4")
+                            .arg(window.minimumSizeHint().width())
+                            .arg(window.minimumSizeHint().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    // Placed by the window manager, it needs no more room than the screen has.
+    QVERIFY(window.frameGeometry().width() <= screen.width() &&
+            window.frameGeometry().height() <= screen.height());
+
+    // Every button shows its whole text, and scrolls into view when the keyboard reaches it.
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("scorrimento"));
+    QVERIFY(scroll);
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&window)) {
+            continue;
+        }
+        const QString text = QString(button->text()).remove('&');
+        QVERIFY2(button->width() > button->fontMetrics().horizontalAdvance(text),
+                 qPrintable(button->objectName()));
+        scroll->ensureWidgetVisible(button);
+        const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown), qPrintable(button->objectName()));
+    }
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window) && !label->wordWrap() && !label->text().isEmpty()) {
+            const QString text = QString(label->text()).remove('&');
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(text),
+                     qPrintable(label->text()));
+        }
+    }
+}
+
+// QT_SCALE_FACTOR, 1.5 unless the test's environment says otherwise, before Qt starts.
+int main(int argc, char** argv) {
+    QTemporaryDir configuration;
+    const QString path = configuration.filePath(QStringLiteral("screens.json"));
+    QFile file(path);
+    if (!configuration.isValid() || !file.open(QIODevice::WriteOnly)) {
+        return 1;
+    }
+    file.write(R"({"screens": [{"name": "eDP-1", "x": 0, "y": 0, "width": 1366, "height": 768,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        qputenv("QT_SCALE_FACTOR", "1.5");
+    }
+    QApplication application(argc, argv);
+    TestSmallScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_small_screen.moc"
