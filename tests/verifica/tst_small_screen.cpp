@@ -33,9 +33,13 @@ void TestSmallScreen::windowFitsItsScreenAndReachesEveryControl() {
                             .arg(window.minimumSizeHint().height())
                             .arg(screen.width())
                             .arg(screen.height())));
-    // Placed by the window manager, it needs no more room than the screen has.
-    QVERIFY(window.frameGeometry().width() <= screen.width() &&
-            window.frameGeometry().height() <= screen.height());
+    // Placed by the window manager, it needs no more room than the screen has (but for a pixel
+    // that a fractional scale rounds up).
+    QVERIFY2(window.frameGeometry().width() <= screen.width() + 1 &&
+                 window.frameGeometry().height() <= screen.height() + 1,
+             qPrintable(QStringLiteral("%1×%2")
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())));
 
     // Every button shows its whole text, and scrolls into view when the keyboard reaches it.
     auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("scorrimento"));
