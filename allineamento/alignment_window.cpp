@@ -4,14 +4,15 @@
 #include "print/printer_destination.h"
 #include "print/test_page.h"
 
-#include <QDoubleSpinBox>
+#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -19,40 +20,64 @@ const QString title = QStringLiteral("Allineamento cartelle");
 
 // The four values, in the order of print::correctionValues.
 const std::array<QString, 4> valueLabels{
-    QStringLiteral("Spostamento orizzontale:"),
-    QStringLiteral("Spostamento verticale:"),
-    QStringLiteral("Allungamento orizzontale:"),
-    QStringLiteral("Allungamento verticale:"),
+    QStringLiteral("Spostamento &orizzontale:"),
+    QStringLiteral("Spostamento &verticale:"),
+    QStringLiteral("Allungamento or&izzontale:"),
+    QStringLiteral("Allungamento ver&ticale:"),
 };
+
+QString plainLabel(std::size_t index) {
+    return QString(valueLabels[index]).remove('&').chopped(1);
+}
 
 const QString howToRead = QStringLiteral(
     "<b>Come si legge la pagina di prova</b><ol>"
     "<li>Stampare la pagina di prova su carta comune e tenerla controluce su un foglio di "
     "cartoncino (oppure stamparla su un cartoncino di scarto).</li>"
-    "<li>Alla croce in alto a sinistra, leggere sui righelli (una tacca ogni 0,5 mm) di quanto "
-    "il numero deve spostarsi per stare nella sua casella: verso destra e verso il basso è "
-    "positivo. Aggiungerlo agli spostamenti.</li>"
+    "<li>Alla croce in alto a sinistra, leggere sui righelli (numerati in millimetri, una tacca "
+    "ogni 0,5 mm) di quanto il numero deve spostarsi per stare nella sua casella: verso destra "
+    "e verso il basso è positivo, come indicano le frecce. Aggiungerlo agli spostamenti.</li>"
     "<li>Leggere allo stesso modo la croce in basso a destra. Se la lettura differisce da "
     "quella in alto, la stampante allunga o accorcia la pagina: ogni 0,1 mm di differenza vale "
     "0,7 ‰ in orizzontale e 0,4 ‰ in verticale. Aggiungerlo agli allungamenti.</li>"
     "<li>Salvare, stampare di nuovo la pagina di prova e ripetere finché entrambe le croci "
     "cadono al loro posto.</li></ol>");
 
-std::int32_t tenthsOf(const QDoubleSpinBox& box) {
-    return static_cast<std::int32_t>(std::lround(box.value() * 10));
+const QString invalidStyle = QStringLiteral("QLineEdit { border: 2px solid #b00020; }");
+
+void markValid(QLineEdit* field, bool valid) {
+    field->setProperty("invalid", !valid);
+    field->setStyleSheet(valid ? QString() : invalidStyle);
 }
 
 } // namespace
 
-AlignmentWindow::AlignmentWindow(std::chrono::milliseconds stallTimeout, QWidget* parent)
+AlignmentWindow::AlignmentWindow(std::chrono::milliseconds stallTimeout,
+                                 print::JobFollower* follower, QWidget* parent)
     : QWidget(parent)
-    , stallTimeout(stallTimeout) {
+    , stallTimeout(stallTimeout)
+    , follower(follower) {
     setObjectName(QStringLiteral("AlignmentWindow"));
     setWindowTitle(title);
     createControls();
     layOut();
+    connect(retryButton, &QPushButton::clicked, this, &AlignmentWindow::loadDefaultPrinter);
     connect(testPageButton, &QPushButton::clicked, this, &AlignmentWindow::printTestPage);
     connect(saveButton, &QPushButton::clicked, this, &AlignmentWindow::saveCorrection);
+    if (follower) {
+        // The follower speaks from its own thread; the message is shown on the window's.
+        const QPointer<AlignmentWindow> window(this);
+        follower->setHandler([window](const std::string& text) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [window, text = QString::fromStdString(text)] {
+                    if (window) {
+                        window->reportJob(text);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
     loadDefaultPrinter();
 }
 
@@ -60,19 +85,17 @@ void AlignmentWindow::createControls() {
     printer = new QLabel(this);
     printer->setObjectName(QStringLiteral("printer"));
     for (std::size_t index = 0; index < values.size(); ++index) {
-        const print::CorrectionValue& value = print::correctionValues[index];
-        auto* box = new QDoubleSpinBox(this);
-        box->setObjectName(QString::fromLatin1(value.option));
-        box->setDecimals(1);
-        box->setSingleStep(0.1);
-        box->setRange(-value.limitTenths / 10.0, value.limitTenths / 10.0);
-        box->setSuffix(QStringLiteral(" ") + QString::fromUtf8(value.unit));
-        connect(box, &QDoubleSpinBox::valueChanged, this, &AlignmentWindow::updateButtons);
-        values[index] = box;
+        auto* field = new QLineEdit(this);
+        field->setObjectName(QString::fromLatin1(print::correctionValues[index].option));
+        field->setAccessibleName(plainLabel(index));
+        connect(field, &QLineEdit::textEdited, this, &AlignmentWindow::updateButtons);
+        values[index] = field;
     }
-    testPageButton = new QPushButton(QStringLiteral("Stampa pagina di prova"), this);
+    retryButton = new QPushButton(QStringLiteral("&Riprova"), this);
+    retryButton->setObjectName(QStringLiteral("retry"));
+    testPageButton = new QPushButton(QStringLiteral("Stampa &pagina di prova"), this);
     testPageButton->setObjectName(QStringLiteral("testPage"));
-    saveButton = new QPushButton(QStringLiteral("Salva"), this);
+    saveButton = new QPushButton(QStringLiteral("&Salva"), this);
     saveButton->setObjectName(QStringLiteral("save"));
     message = new QLabel(this);
     message->setObjectName(QStringLiteral("message"));
@@ -83,9 +106,19 @@ void AlignmentWindow::createControls() {
 void AlignmentWindow::layOut() {
     auto* form = new QFormLayout;
     for (std::size_t index = 0; index < values.size(); ++index) {
-        form->addRow(valueLabels[index], values[index]);
+        const print::CorrectionValue& value = print::correctionValues[index];
+        auto* limits = new QLabel(
+            QString::fromStdString(print::limitsText(value)).replace('-', QChar(0x2212)), this);
+        limits->setObjectName(QString::fromLatin1(value.option) + QStringLiteral("-limiti"));
+        auto* line = new QHBoxLayout;
+        line->addWidget(values[index]);
+        line->addWidget(limits);
+        auto* label = new QLabel(valueLabels[index], this);
+        label->setBuddy(values[index]);
+        form->addRow(label, line);
     }
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(retryButton);
     buttons->addWidget(testPageButton);
     buttons->addStretch();
     buttons->addWidget(saveButton);
@@ -98,33 +131,63 @@ void AlignmentWindow::layOut() {
     page->addLayout(buttons);
     page->addWidget(message);
     page->addWidget(help);
-    resize(520, sizeHint().height());
+    resize(560, sizeHint().height());
 }
 
 // The default printer may change between two actions, so it is looked up again after each.
 void AlignmentWindow::loadDefaultPrinter() {
     printerName.clear();
     savedCorrection.reset();
+    say({}, false);
     try {
         const auto destination = print::PrinterDestination::findDefault(stallTimeout);
         printerName = destination.name();
         printer->setText(QStringLiteral("Le cartelle vanno sulla stampante «%1».")
                              .arg(QString::fromStdString(printerName)));
-        savedCorrection = destination.correction();
-        showValues(*savedCorrection);
+        showStoredValues(destination.get());
     } catch (const std::exception& error) {
-        if (printerName.empty()) {
-            printer->setText(QStringLiteral("Nessuna stampante per le cartelle."));
+        printer->setText(QStringLiteral("Nessuna stampante per le cartelle."));
+        for (QLineEdit* field : values) {
+            field->clear();
+            markValid(field, true);
         }
-        showValues({});
-        say(QString::fromUtf8(error.what()), true);
+        say(QString::fromUtf8(error.what()) + QStringLiteral(" Poi premere «Riprova»."), true);
     }
+    retryButton->setVisible(printerName.empty());
     updateButtons();
+}
+
+// Each value as lpoptions hold it: a valid one in Italian, one that is not as it stands,
+// marked, so that the others stay as they are.
+void AlignmentWindow::showStoredValues(const cups_dest_t& destination) {
+    QStringList invalid;
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        const print::CorrectionValue& value = print::correctionValues[index];
+        const char* text =
+            cupsGetOption(value.option, destination.num_options, destination.options);
+        const std::optional<std::int32_t> tenths =
+            text ? print::validTenths(value, text) : std::optional<std::int32_t>(0);
+        values[index]->setText(tenths ? QString::fromStdString(print::tenthsText(*tenths, ','))
+                                      : QString::fromUtf8(text));
+        markValid(values[index], tenths.has_value());
+        if (!tenths) {
+            invalid << QStringLiteral("«%1» (%2=%3)")
+                           .arg(plainLabel(index), QString::fromLatin1(value.option),
+                                QString::fromUtf8(text));
+        }
+    }
+    savedCorrection = enteredCorrection();
+    if (!invalid.isEmpty()) {
+        say(QStringLiteral("Il valore salvato di %1 non è valido: è segnato in rosso. "
+                           "Correggerlo e premere «Salva»; gli altri valori restano come sono.")
+                .arg(invalid.join(QStringLiteral(", "))),
+            true);
+    }
 }
 
 void AlignmentWindow::printTestPage() {
     try {
-        print::CupsSink sink(stallTimeout);
+        print::CupsSink sink(stallTimeout, follower);
         const print::PrintTarget target = print::printTestPage(sink);
         say(QStringLiteral("Pagina di prova inviata alla stampante «%1».")
                 .arg(QString::fromStdString(target.printer)),
@@ -136,8 +199,12 @@ void AlignmentWindow::printTestPage() {
 
 void AlignmentWindow::saveCorrection() {
     const std::string name = printerName;
+    const std::optional<print::Correction> entered = enteredCorrection();
+    if (!entered) {
+        return; // the button is off while a value is not valid
+    }
     try {
-        print::saveCorrection(name, enteredCorrection(), stallTimeout);
+        print::saveCorrection(name, *entered, stallTimeout);
     } catch (const std::exception& error) {
         say(QString::fromUtf8(error.what()), true);
         return;
@@ -148,31 +215,54 @@ void AlignmentWindow::saveCorrection() {
         false);
 }
 
-void AlignmentWindow::showValues(const print::Correction& correction) {
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        const QSignalBlocker quiet(values[index]);
-        values[index]->setValue(correction.*print::correctionValues[index].field / 10.0);
-    }
+void AlignmentWindow::reportJob(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
-print::Correction AlignmentWindow::enteredCorrection() const {
+std::optional<print::Correction> AlignmentWindow::enteredCorrection() const {
     print::Correction correction;
     for (std::size_t index = 0; index < values.size(); ++index) {
-        correction.*print::correctionValues[index].field = tenthsOf(*values[index]);
+        const std::optional<std::int32_t> tenths = print::validTenths(
+            print::correctionValues[index], values[index]->text().trimmed().toStdString());
+        if (!tenths) {
+            return std::nullopt;
+        }
+        correction.*print::correctionValues[index].field = *tenths;
     }
     return correction;
 }
 
-// The test page shows the saved correction, so it waits until the values are saved.
+// The test page shows the saved correction, so it waits until the values are saved; a value
+// that is not valid is said at once, with its limits.
 void AlignmentWindow::updateButtons() {
     const bool known = !printerName.empty();
-    const bool unsaved = known && (!savedCorrection || *savedCorrection != enteredCorrection());
-    for (QDoubleSpinBox* box : values) {
-        box->setEnabled(known);
+    QStringList refused;
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        const print::CorrectionValue& value = print::correctionValues[index];
+        QLineEdit* field = values[index];
+        field->setEnabled(known);
+        const bool valid =
+            !known || print::validTenths(value, field->text().trimmed().toStdString());
+        if (field->isModified()) {
+            markValid(field, valid);
+        }
+        if (!valid && field->isModified()) {
+            refused << QStringLiteral("«%1» non va bene per «%2»: serve un numero %3, con al più "
+                                      "un decimale")
+                           .arg(field->text(), plainLabel(index),
+                                QString::fromStdString(print::limitsText(value)));
+        }
     }
-    saveButton->setEnabled(unsaved);
+    const std::optional<print::Correction> entered = enteredCorrection();
+    const bool unsaved = known && (!savedCorrection || savedCorrection != entered);
+    saveButton->setEnabled(unsaved && entered.has_value());
     testPageButton->setEnabled(known && !unsaved);
-    if (unsaved && savedCorrection) {
+    if (!refused.isEmpty()) {
+        say(refused.join(QStringLiteral("; ")) + QStringLiteral("."), true);
+    } else if (unsaved && savedCorrection) {
         say(QStringLiteral("Modifiche non salvate: salvarle per provarle sulla pagina di prova."),
             false);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/correction.h"
+#include "print/job_follower.h"
 
 #include <QWidget>
 
@@ -9,19 +10,26 @@
 #include <optional>
 #include <string>
 
-class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // "Allineamento cartelle": the correction of the printer that the cards go to. It shows the
 // default destination (an instance included) and the correction it holds, prints the test
 // page through it, and saves the four values in its lpoptions. Every failure is a message in
 // the window; no wait for the scheduler lasts longer than `stallTimeout` without progress.
+//
+// A value is typed with a point or a comma as its decimal mark, whatever the language of the
+// desktop, and is saved as it was typed; a value that is not a number with one decimal, or lies
+// beyond its limit, is marked in its field and said, and nothing is saved until it is mended.
+// A saved value that is not valid is marked the same way, with the other values kept. The test
+// page is followed as a card run is, by `follower` when there is one.
 class AlignmentWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AlignmentWindow(std::chrono::milliseconds stallTimeout, QWidget* parent = nullptr);
+    explicit AlignmentWindow(std::chrono::milliseconds stallTimeout,
+                             print::JobFollower* follower = nullptr, QWidget* parent = nullptr);
 
 private:
     void createControls();
@@ -29,18 +37,22 @@ private:
     void loadDefaultPrinter();
     void printTestPage();
     void saveCorrection();
+    void reportJob(const QString& message);
 
-    void showValues(const print::Correction& correction);
-    print::Correction enteredCorrection() const;
+    void showStoredValues(const cups_dest_t& destination);
+    // The correction typed, when every value is valid.
+    std::optional<print::Correction> enteredCorrection() const;
     void updateButtons();
     void say(const QString& text, bool isError);
 
     std::chrono::milliseconds stallTimeout;
+    print::JobFollower* follower;
     std::string printerName;                          // empty while there is none
     std::optional<print::Correction> savedCorrection; // empty when what is saved is not valid
 
     QLabel* printer = nullptr;
-    std::array<QDoubleSpinBox*, print::correctionValues.size()> values{};
+    std::array<QLineEdit*, print::correctionValues.size()> values{};
+    QPushButton* retryButton = nullptr;
     QPushButton* testPageButton = nullptr;
     QPushButton* saveButton = nullptr;
     QLabel* message = nullptr;

@@ -7,7 +7,10 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     speakItalian(application);
-    AlignmentWindow window(print::CupsSink::defaultStallTimeout);
+    // The test page is followed as a card run is: a look every second and a half.
+    print::JobFollower follower(std::chrono::milliseconds(1500),
+                                print::CupsSink::defaultStallTimeout);
+    AlignmentWindow window(print::CupsSink::defaultStallTimeout, &follower);
     window.show();
     return QApplication::exec();
 }

@@ -76,6 +76,19 @@ std::optional<std::int32_t> tenthsFromText(std::string_view text) {
     return static_cast<std::int32_t>(negative ? -tenths : tenths);
 }
 
+std::optional<std::int32_t> validTenths(const CorrectionValue& value, std::string_view text) {
+    const std::optional<std::int32_t> tenths = tenthsFromText(text);
+    if (!tenths || std::abs(*tenths) > value.limitTenths) {
+        return std::nullopt;
+    }
+    return tenths;
+}
+
+std::string limitsText(const CorrectionValue& value) {
+    return "da " + signedItalian(-value.limitTenths) + " a " + signedItalian(value.limitTenths) +
+           " " + value.unit;
+}
+
 std::string destinationName(const cups_dest_t& destination) {
     std::string name = destination.name;
     if (destination.instance) {
@@ -92,8 +105,8 @@ Correction correctionOf(const cups_dest_t& destination) {
         if (!text) {
             continue;
         }
-        const std::optional<std::int32_t> tenths = tenthsFromText(text);
-        if (!tenths || std::abs(*tenths) > value.limitTenths) {
+        const std::optional<std::int32_t> tenths = validTenths(value, text);
+        if (!tenths) {
             throw PrintError("La correzione della stampante «" + destinationName(destination) +
                              "» non è valida: " + value.option + "=" + text +
                              " (serve un numero da " + tenthsText(-value.limitTenths) + " a " +

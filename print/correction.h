@@ -59,6 +59,13 @@ inline constexpr std::string_view ownOptionPrefix = "cartelle-";
 // tenthsText() writes.
 std::optional<std::int32_t> tenthsFromText(std::string_view text);
 
+// The value of `value`'s option in tenths, from its text as lpoptions keep it or as a person
+// types it: a number with at most one decimal within the value's limit. Nothing otherwise.
+std::optional<std::int32_t> validTenths(const CorrectionValue& value, std::string_view text);
+
+// The limits of a value for a person: "da -10,0 a +10,0 mm".
+std::string limitsText(const CorrectionValue& value);
+
 // The correction that the options of `destination` hold; a value that is not set is 0. Throws
 // PrintError naming the printer, the option and its value when a value is not a number with at
 // most one decimal or lies beyond its limit.

@@ -74,6 +74,27 @@ void PdfPages::drawNote(const QString& text, double x, double y) {
     painter.drawText(topLeft + QPointF(0, QFontMetricsF(onPage, writer.get()).ascent()), text);
 }
 
+void PdfPages::drawLabel(const QString& text, double x, double y, Qt::Alignment alignment) {
+    const QFont onPage(font, writer.get());
+    painter.setFont(onPage);
+    const QFontMetricsF metrics(onPage, writer.get());
+    QPointF at = corrected(x, y);
+    const double width = metrics.horizontalAdvance(text);
+    if (alignment & Qt::AlignRight) {
+        at.rx() -= width;
+    } else if (alignment & Qt::AlignHCenter) {
+        at.rx() -= width / 2;
+    }
+    // From the baseline: digits stand between it and the cap height.
+    const double digits = metrics.capHeight();
+    if (alignment & Qt::AlignTop) {
+        at.ry() += digits;
+    } else if (alignment & Qt::AlignVCenter) {
+        at.ry() += digits / 2;
+    }
+    painter.drawText(at, text);
+}
+
 bool PdfPages::newPage() {
     return writer->newPage();
 }

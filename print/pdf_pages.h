@@ -40,6 +40,10 @@ public:
     // Text in the current font at (x, y) as given, without the correction: for notes on the
     // page that mark no position.
     void drawNote(const QString& text, double x, double y);
+    // Text in the current font placed about (x, y) as `alignment` says (left, right or centred
+    // across; top, bottom or centred down), with the correction applied to (x, y): for the
+    // labels of a mark.
+    void drawLabel(const QString& text, double x, double y, Qt::Alignment alignment);
     // Finish the current page and begin the next; false when the writer could not.
     bool newPage();
     // Finish the document; false when it could not be completed.

@@ -14,6 +14,7 @@ namespace {
 
 constexpr double lineWidthPoints = 0.25;
 constexpr double noteFontPoints = 8;
+constexpr double labelFontPoints = 4;
 constexpr double noteX = 10;
 constexpr double noteY = 6;
 
@@ -45,8 +46,15 @@ double tickLength(int step) {
     return step % 2 == 0 ? 1.5 : 0.8;
 }
 
+// The ruler's label of a millimetre: "+2", "−4", so that its sign says which way is positive.
+QString rulerLabel(int millimetres) {
+    return (millimetres > 0 ? QStringLiteral("+") : QString(QChar(0x2212))) +
+           QString::number(std::abs(millimetres));
+}
+
 // The crosshair on a cell's point, with its rulers above the horizontal arm and left of the
-// vertical one, where no number of the card stands.
+// vertical one, where no number of the card stands; every second millimetre is numbered, right
+// and down positive.
 void drawMark(PdfPages& pages, Position at) {
     const double x = at.x;
     const double y = at.y;
@@ -58,10 +66,20 @@ void drawMark(PdfPages& pages, Position at) {
         pages.drawLine(x + offset, y, x + offset, y - tickLength(step), lineWidthPoints);
         pages.drawLine(x, y + offset, x - tickLength(step), y + offset, lineWidthPoints);
     }
+    // Across, just above the ticks; down, beyond the reach of the labels across, so that the two
+    // never meet in the corner the rulers share.
+    const double clear = tickLength(0) + 0.3;
+    for (const int millimetres : rulerLabels) {
+        pages.drawLabel(rulerLabel(millimetres), x + millimetres, y - clear,
+                        Qt::AlignHCenter | Qt::AlignBottom);
+        pages.drawLabel(rulerLabel(millimetres), x - rulerReach - 0.6, y + millimetres,
+                        Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 QString noteText(const PrintTarget& target) {
-    return QStringLiteral("Pagina di prova — stampante «%1» — %2")
+    return QStringLiteral("Pagina di prova — stampante «%1» — %2 — righelli in mm, + verso "
+                          "destra e verso il basso")
         .arg(QString::fromStdString(target.printer),
              QString::fromStdString(correctionText(target.correction)));
 }
@@ -69,6 +87,7 @@ QString noteText(const PrintTarget& target) {
 void drawPage(QIODevice& device, const PrintTarget& target, DocumentSink& sink) {
     PdfPages pages(device, target.correction);
     drawSampleNumbers(pages);
+    pages.setFont(QString::fromLatin1(cardFontFace), labelFontPoints);
     drawMark(pages, numberPosition(1, 1, 1));
     drawMark(pages, numberPosition(cards::CardState::rowCount, cards::CardState::columnCount,
                                    CardPrinter::slotsPerPage));

@@ -3,10 +3,12 @@
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
 
-#include <QDoubleSpinBox>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,8 +24,12 @@ private slots:
     void cleanup();
     void showsTheDefaultInstanceAndItsCorrection();
     void savesTheValuesAndPrintsTheTestPageWithThem();
+    void decimalMarkOfAnyLocale_data();
+    void decimalMarkOfAnyLocale();
+    void valueBeyondItsLimitIsRefused();
     void badSavedValueIsShownAndCanBeReplaced();
-    void noDefaultPrinterIsAMessage();
+    void noDefaultPrinterIsAMessageAndARetry();
+    void testPageOnAStoppedPrinterIsTold();
 
 private:
     PrivateScheduler scheduler;
@@ -31,8 +37,13 @@ private:
 
 namespace {
 
-QDoubleSpinBox* valueBox(const QWidget& window, const char* option) {
-    return window.findChild<QDoubleSpinBox*>(QString::fromLatin1(option));
+QLineEdit* valueField(const QWidget& window, const char* option) {
+    return window.findChild<QLineEdit*>(QString::fromLatin1(option));
+}
+
+void type(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
 }
 
 QString shown(const QWidget& window, const char* label) {
@@ -71,10 +82,14 @@ void TestAlignmentWindow::showsTheDefaultInstanceAndItsCorrection() {
 
     QVERIFY2(shown(window, "printer").contains("«Ufficio/cartoncino»"),
              qPrintable(shown(window, "printer")));
-    QCOMPARE(valueBox(window, "cartelle-offset-x")->value(), 1.5);
-    QCOMPARE(valueBox(window, "cartelle-offset-y")->value(), 0.0);
-    QCOMPARE(valueBox(window, "cartelle-stretch-x")->value(), 0.0);
-    QCOMPARE(valueBox(window, "cartelle-stretch-y")->value(), -2.0);
+    QCOMPARE(valueField(window, "cartelle-offset-x")->text(), QStringLiteral("1,5"));
+    QCOMPARE(valueField(window, "cartelle-offset-y")->text(), QStringLiteral("0"));
+    QCOMPARE(valueField(window, "cartelle-stretch-x")->text(), QStringLiteral("0"));
+    QCOMPARE(valueField(window, "cartelle-stretch-y")->text(), QStringLiteral("-2"));
+    // The limits stand beside each field.
+    QCOMPARE(shown(window, "cartelle-offset-x-limiti"), QStringLiteral("da −10 a +10 mm"));
+    QCOMPARE(shown(window, "cartelle-stretch-y-limiti"), QStringLiteral("da −20 a +20 ‰"));
+    QVERIFY(!button(window, "retry")->isVisibleTo(&window));
     QVERIFY(button(window, "testPage")->isEnabled());
     QVERIFY(!button(window, "save")->isEnabled());
 }
@@ -85,10 +100,8 @@ void TestAlignmentWindow::savesTheValuesAndPrintsTheTestPageWithThem() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QDoubleSpinBox* offsetY = valueBox(window, "cartelle-offset-y");
-    offsetY->selectAll();
-    QTest::keyClicks(offsetY, QStringLiteral("-0.7"));
-    valueBox(window, "cartelle-stretch-x")->setValue(3.5);
+    type(valueField(window, "cartelle-offset-y"), QStringLiteral("-0.7"));
+    type(valueField(window, "cartelle-stretch-x"), QStringLiteral("3,5"));
     QVERIFY2(!button(window, "testPage")->isEnabled(), "an unsaved correction was printable");
     QTest::mouseClick(button(window, "save"), Qt::LeftButton);
 
@@ -117,23 +130,87 @@ void TestAlignmentWindow::savesTheValuesAndPrintsTheTestPageWithThem() {
              qPrintable(words.join(' ')));
 }
 
+void TestAlignmentWindow::decimalMarkOfAnyLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    for (const char* locale : {"it_IT", "en_US"}) {
+        QTest::addRow("%s, point", locale) << locale << "-0.5";
+        QTest::addRow("%s, comma", locale) << locale << "-0,5";
+        QTest::addRow("%s, keypad", locale) << locale << "keypad";
+    }
+}
+
+// What is typed is what is saved, whatever the desktop's language: never ten times the value.
+void TestAlignmentWindow::decimalMarkOfAnyLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QLocale::setDefault(QLocale(locale));
+    AlignmentWindow window(5s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit* field = valueField(window, "cartelle-offset-x");
+    if (typed == "keypad") {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Minus, Qt::KeypadModifier);
+        QTest::keyClick(field, Qt::Key_0, Qt::KeypadModifier);
+        QTest::keyClick(field, Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClick(field, Qt::Key_5, Qt::KeypadModifier);
+    } else {
+        type(field, typed);
+    }
+    QTest::mouseClick(button(window, "save"), Qt::LeftButton);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(print::PrinterDestination::findDefault(5s).correction(),
+             (print::Correction{-5, 0, 0, 0}));
+    QCOMPARE(field->text(), QStringLiteral("-0,5"));
+}
+
+void TestAlignmentWindow::valueBeyondItsLimitIsRefused() {
+    AlignmentWindow window(5s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit* field = valueField(window, "cartelle-offset-x");
+    type(field, QStringLiteral("12"));
+    QCOMPARE(shown(window, "message"),
+             QStringLiteral("«12» non va bene per «Spostamento orizzontale»: serve un numero da "
+                            "-10 a +10 mm, con al più un decimale."));
+    QVERIFY(field->property("invalid").toBool());
+    QVERIFY(!button(window, "save")->isEnabled());
+    type(field, QStringLiteral("1.25")); // two decimals
+    QVERIFY(!button(window, "save")->isEnabled());
+    type(field, QStringLiteral("10"));
+    QVERIFY(!field->property("invalid").toBool());
+    QVERIFY(button(window, "save")->isEnabled());
+}
+
+// One bad value in the file: it is marked in its field, and the three good ones stay, so that
+// saving does not wipe them.
 void TestAlignmentWindow::badSavedValueIsShownAndCanBeReplaced() {
-    QVERIFY(scheduler.writeUserOptions("Dest Ufficio cartelle-offset-x=due\n").isEmpty());
+    QVERIFY(scheduler
+                .writeUserOptions("Dest Ufficio cartelle-offset-x=due cartelle-offset-y=1.5 "
+                                  "cartelle-stretch-y=-3\n")
+                .isEmpty());
     AlignmentWindow window(5s);
 
-    QVERIFY2(shown(window, "message").contains("cartelle-offset-x=due"),
+    QVERIFY2(shown(window, "message").contains("«Spostamento orizzontale» (cartelle-offset-x=due)"),
              qPrintable(shown(window, "message")));
+    QVERIFY2(!shown(window, "message").contains("Allineamento cartelle"),
+             qPrintable(shown(window, "message")));
+    QCOMPARE(valueField(window, "cartelle-offset-x")->text(), QStringLiteral("due"));
+    QVERIFY(valueField(window, "cartelle-offset-x")->property("invalid").toBool());
+    QCOMPARE(valueField(window, "cartelle-offset-y")->text(), QStringLiteral("1,5"));
+    QCOMPARE(valueField(window, "cartelle-stretch-y")->text(), QStringLiteral("-3"));
     QVERIFY(!button(window, "testPage")->isEnabled());
-    QVERIFY(button(window, "save")->isEnabled());
+    QVERIFY(!button(window, "save")->isEnabled()); // not with the bad value in it
 
-    valueBox(window, "cartelle-offset-x")->setValue(2);
+    type(valueField(window, "cartelle-offset-x"), QStringLiteral("2"));
     QTest::mouseClick(button(window, "save"), Qt::LeftButton);
     QCOMPARE(print::PrinterDestination::findDefault(5s).correction(),
-             (print::Correction{20, 0, 0, 0}));
+             (print::Correction{20, 15, 0, -30}));
     QVERIFY(button(window, "testPage")->isEnabled());
 }
 
-void TestAlignmentWindow::noDefaultPrinterIsAMessage() {
+void TestAlignmentWindow::noDefaultPrinterIsAMessageAndARetry() {
     QVERIFY(scheduler.removeQueue(QStringLiteral("Ufficio")).isEmpty());
     AlignmentWindow window(5s);
 
@@ -141,10 +218,35 @@ void TestAlignmentWindow::noDefaultPrinterIsAMessage() {
              QStringLiteral("Nessuna stampante predefinita: aggiungere una stampante e sceglierla "
                             "come predefinita nelle impostazioni del sistema (Stampanti), oppure "
                             "con «lpadmin -d NOME» (lpstat -p elenca le stampanti). Per stampare "
-                            "su file PDF: «sudo apt-get install printer-driver-cups-pdf»."));
+                            "su file PDF: «sudo apt-get install printer-driver-cups-pdf». Poi "
+                            "premere «Riprova»."));
     QVERIFY(!button(window, "testPage")->isEnabled());
     QVERIFY(!button(window, "save")->isEnabled());
-    QVERIFY(!valueBox(window, "cartelle-offset-x")->isEnabled());
+    QVERIFY(!valueField(window, "cartelle-offset-x")->isEnabled());
+    QVERIFY(button(window, "retry")->isVisibleTo(&window));
+
+    // The printer added meanwhile is found at the retry.
+    QVERIFY(scheduler.addQueue(QStringLiteral("Ufficio"), true).isEmpty());
+    QTest::mouseClick(button(window, "retry"), Qt::LeftButton);
+    QVERIFY2(shown(window, "printer").contains("«Ufficio»"), qPrintable(shown(window, "printer")));
+    QVERIFY(button(window, "testPage")->isEnabled());
+    QVERIFY(!button(window, "retry")->isVisibleTo(&window));
+}
+
+// A test page is followed as a card run is: a stopped printer is told beside the window.
+void TestAlignmentWindow::testPageOnAStoppedPrinterIsTold() {
+    QVERIFY(scheduler.pauseQueue(QStringLiteral("Ufficio")).isEmpty());
+    print::JobFollower follower(100ms, 5s);
+    AlignmentWindow window(5s, &follower);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button(window, "testPage"), Qt::LeftButton);
+    QCOMPARE(shown(window, "message"),
+             QStringLiteral("Pagina di prova inviata alla stampante «Ufficio»."));
+    QMessageBox* told = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((told = window.findChild<QMessageBox*>()) != nullptr, 20000);
+    QVERIFY2(told->text().contains(QStringLiteral("«Ufficio» è ferma")), qPrintable(told->text()));
+    QVERIFY(scheduler.resumeQueue(QStringLiteral("Ufficio")).isEmpty());
 }
 
 QTEST_MAIN(TestAlignmentWindow)

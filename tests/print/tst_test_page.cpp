@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -118,9 +119,13 @@ void TestTestPage::marksStandWhereTheCellsAreCorrected() {
     }
     QList<PdfPage> numbersOnly = pages;
     QStringList note;
+    QList<PdfWord> labels;
+    const QRegularExpression rulerLabel(QStringLiteral("^[+−][24]$"));
     numbersOnly[0].words.removeIf([&](const PdfWord& word) {
         const bool isNumber = word.heightMillimetres > 10;
-        if (!isNumber) {
+        if (!isNumber && rulerLabel.match(word.text).hasMatch()) {
+            labels << word;
+        } else if (!isNumber) {
             note << word.text;
         }
         return !isNumber;
@@ -130,7 +135,30 @@ void TestTestPage::marksStandWhereTheCellsAreCorrected() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(note.join(' '),
              QStringLiteral("Pagina di prova — stampante «Ufficio» — spostamento x +1,3 mm, y "
-                            "-0,8 mm; allungamento x +6 ‰, y -4,5 ‰"));
+                            "-0,8 mm; allungamento x +6 ‰, y -4,5 ‰ — righelli in mm, + verso "
+                            "destra e verso il basso"));
+    // Each ruler numbered at −4, −2, +2 and +4 mm, the labels where the correction puts those
+    // millimetres: across above the horizontal arm, down left of the vertical ruler's reach.
+    QCOMPARE(labels.size(), 16);
+    for (const auto& [x, y] : {std::pair{40.0, 18.0}, std::pair{176.0, 269.0}}) {
+        for (int millimetres : {-4, -2, 2, 4}) {
+            const QString text = (millimetres > 0 ? QStringLiteral("+") : QStringLiteral("−")) +
+                                 QString::number(std::abs(millimetres));
+            const auto across = std::find_if(labels.begin(), labels.end(), [&](const PdfWord& w) {
+                return w.text == text &&
+                       std::abs(w.xMillimetres - correction.x(x + millimetres)) < 1 &&
+                       w.yMillimetres < correction.y(y) && w.yMillimetres > correction.y(y) - 6;
+            });
+            QVERIFY2(across != labels.end(), qPrintable(text));
+            const auto down = std::find_if(labels.begin(), labels.end(), [&](const PdfWord& w) {
+                return w.text == text &&
+                       std::abs(w.yMillimetres - correction.y(y + millimetres)) < 1 &&
+                       w.xMillimetres < correction.x(x) - print::rulerReach &&
+                       w.xMillimetres > correction.x(x) - 9;
+            });
+            QVERIFY2(down != labels.end(), qPrintable(text));
+        }
+    }
 
     // The crosshairs on the point of the first cell of the top card and the last of the bottom.
     for (const auto& [x, y] : {std::pair{40.0, 18.0}, std::pair{176.0, 269.0}}) {
