@@ -111,8 +111,8 @@ Correction correctionOf(const cups_dest_t& destination) {
                              "» non è valida: " + value.option + "=" + text +
                              " (serve un numero da " + tenthsText(-value.limitTenths) + " a " +
                              tenthsText(value.limitTenths) + " " + value.unit +
-                             ", con al più un decimale). Correggerla con Allineamento cartelle "
-                             "o con «lpoptions -p " +
+                             ", con al più un decimale). Correggerla con Allineamento cartelle."
+                             "\nPer chi gestisce il computer: «lpoptions -p " +
                              destinationName(destination) + " -o " + value.option + "=0».");
         }
         correction.*value.field = *tenths;

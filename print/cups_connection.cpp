@@ -19,14 +19,20 @@ bool isThisMachine(const std::string& server) {
 }
 
 // This machine may lack the print service, or have it stopped; a print server elsewhere may be
-// off or out of reach.
+// off or out of reach. What a volunteer can do comes first; the commands, for whoever runs the
+// computer, on a line of their own, where no package name is broken across two.
 std::string whatToDoWithoutService(const std::string& server) {
     if (isThisMachine(server)) {
-        return "Installare il servizio di stampa CUPS («sudo apt-get install cups») o avviarlo "
-               "(«sudo systemctl start cups»).";
+        return "il servizio di stampa di questo computer è spento o non è installato. Riavviare "
+               "il computer; se non basta, chiedere a chi lo gestisce.\nPer chi gestisce il "
+               "computer: «sudo apt-get install cups», poi «sudo systemctl start cups» (servizio "
+               "cercato su " +
+               server + ").";
     }
-    return "Controllare che il server di stampa sia acceso e raggiungibile (CUPS_SERVER, "
-           "/etc/cups/client.conf).";
+    return "il server di stampa " + server +
+           " è spento o non raggiungibile. Controllare che sia acceso e collegato alla rete.\nPer "
+           "chi gestisce il computer: CUPS_SERVER e /etc/cups/client.conf dicono quale server si "
+           "usa.";
 }
 
 } // namespace
@@ -42,9 +48,7 @@ CupsConnection::CupsConnection(std::chrono::milliseconds stallTimeout)
     , http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                         static_cast<int>(stallTimeout.count()), nullptr)) {
     if (!http) {
-        throw PrintError("Il sistema di stampa non risponde: nessun servizio di stampa "
-                         "raggiungibile su " +
-                         server + ". " + whatToDoWithoutService(server));
+        throw PrintError("Il sistema di stampa non risponde: " + whatToDoWithoutService(server));
     }
     httpSetTimeout(http, static_cast<double>(stallTimeout.count()) / 1000.0, &giveUp, this);
 }

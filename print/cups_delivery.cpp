@@ -35,7 +35,10 @@ public:
         const ipp_status_t status = cupsCreateDestJob(connection.get(), &destination, &info, &id,
                                                       jobTitle, options.count(), options.options());
         if (!succeeded(status) || id <= 0) {
-            throw connection.failure("la creazione del lavoro", refused(lastCupsError()));
+            throw connection.failure("la creazione del lavoro",
+                                     status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS
+                                         ? notAccepting()
+                                         : refused(lastCupsError()));
         }
     }
 
@@ -121,6 +124,23 @@ private:
         return writeError;
     }
 
+    // A queue that refuses jobs keeps the reason its administrator gave (cupsreject -r) as its
+    // state message: that is what the operator needs to hear, not the scheduler's own words.
+    std::string notAccepting() const {
+        const IppMessage answer = askAttributes(
+            connection, IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri",
+            std::string("ipp://localhost/printers/") + destination.name, {"printer-state-message"});
+        const char* reason =
+            answer ? ippGetString(
+                         ippFindAttribute(answer.get(), "printer-state-message", IPP_TAG_TEXT), 0,
+                         nullptr)
+                   : nullptr;
+        return std::string("La stampante «") + destination.name + "» non accetta stampe" +
+               (reason && *reason ? std::string(": «") + reason + "»" : std::string()) +
+               ". Riattivarla dalle impostazioni delle stampanti, o chiedere a chi la gestisce."
+               "\nPer chi gestisce il computer: «cupsaccept " +
+               destination.name + "».";
+    }
     std::string refused(const std::string& reason) const {
         return std::string("La stampante «") + destination.name +
                "» non ha accettato la stampa: " + reason;

@@ -131,7 +131,9 @@ JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status) {
                           ". Le sue cartelle non sono state stampate, o non tutte."};
     case IPP_JSTATE_HELD:
         return {true, jobName(job) + " è trattenuto in coda: " + jobWhy +
-                          ". Per stamparlo: «lp -i " + std::to_string(job.id) + " -H resume»."};
+                          ". Per stamparlo, rilasciarlo dalla coda della stampante nelle "
+                          "impostazioni delle stampanti.\nPer chi gestisce il computer: «lp -i " +
+                          std::to_string(job.id) + " -H resume»."};
     case IPP_JSTATE_PENDING:
     case IPP_JSTATE_PROCESSING:
     case IPP_JSTATE_STOPPED:
@@ -143,8 +145,10 @@ JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status) {
         return {true, "La stampante «" + job.printer + "» è ferma: " + printerWhy + ". Il lavoro " +
                           std::to_string(job.id) +
                           " aspetta in coda e sarà stampato quando la stampante riparte: "
-                          "«cupsenable " +
-                          job.printer + "», oppure dalle impostazioni della stampante."};
+                          "controllare la stampante (accesa, collegata, con la carta) e "
+                          "riattivarla dalle impostazioni delle stampanti.\nPer chi gestisce il "
+                          "computer: «cupsenable " +
+                          job.printer + "»."};
     }
     if (std::any_of(status.printerReasons.begin(), status.printerReasons.end(), isFault)) {
         return {true, "La stampante «" + job.printer + "» segnala un problema durante il lavoro " +

@@ -58,8 +58,9 @@ std::optional<LocalDefault> localDefault() {
 
 const std::string noDefaultPrinter =
     "Nessuna stampante predefinita: aggiungere una stampante e sceglierla come predefinita "
-    "nelle impostazioni del sistema (Stampanti), oppure con «lpadmin -d NOME» (lpstat -p elenca "
-    "le stampanti). Per stampare su file PDF: «sudo apt-get install printer-driver-cups-pdf».";
+    "nelle impostazioni del sistema (Stampanti).\nPer chi gestisce il computer: «lpadmin -d "
+    "NOME» (lpstat -p elenca le stampanti); per stampare su file PDF:\n«sudo apt-get install "
+    "printer-driver-cups-pdf».";
 
 struct DestinationsDeleter {
     int count;

@@ -216,10 +216,10 @@ void TestAlignmentWindow::noDefaultPrinterIsAMessageAndARetry() {
 
     QCOMPARE(shown(window, "message"),
              QStringLiteral("Nessuna stampante predefinita: aggiungere una stampante e sceglierla "
-                            "come predefinita nelle impostazioni del sistema (Stampanti), oppure "
-                            "con «lpadmin -d NOME» (lpstat -p elenca le stampanti). Per stampare "
-                            "su file PDF: «sudo apt-get install printer-driver-cups-pdf». Poi "
-                            "premere «Riprova»."));
+                            "come predefinita nelle impostazioni del sistema (Stampanti).\nPer chi "
+                            "gestisce il computer: «lpadmin -d NOME» (lpstat -p elenca le "
+                            "stampanti); per stampare su file PDF:\n«sudo apt-get install "
+                            "printer-driver-cups-pdf». Poi premere «Riprova»."));
     QVERIFY(!button(window, "testPage")->isEnabled());
     QVERIFY(!button(window, "save")->isEnabled());
     QVERIFY(!valueField(window, "cartelle-offset-x")->isEnabled());

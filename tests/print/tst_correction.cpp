@@ -127,7 +127,7 @@ void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted() {
     const QString expected =
         QStringLiteral("La correzione della stampante «Ufficio» non è valida: %1=%2 (serve un "
                        "numero %3, con al più un decimale). Correggerla con Allineamento "
-                       "cartelle o con «lpoptions -p Ufficio -o %1=0».")
+                       "cartelle.\nPer chi gestisce il computer: «lpoptions -p Ufficio -o %1=0».")
             .arg(option, value, range);
     const qsizetype before = scheduler.receivedDocuments().size();
 

@@ -87,14 +87,17 @@ void TestCupsPrinting::runWithNothingPrintedSendsNoJob() {
 }
 
 void TestCupsPrinting::queueRefusingJobsIsAnError() {
-    const QString rejected = scheduler.rejectJobs(QStringLiteral("cartelle"));
+    // The administrator's reason is what the operator reads.
+    const QString rejected = scheduler.rejectJobs(QStringLiteral("cartelle"),
+                                                  QStringLiteral("Stampante in manutenzione"));
     QVERIFY2(rejected.isEmpty(), qPrintable(rejected));
     const qsizetype before = scheduler.receivedDocuments().size();
 
     QCOMPARE(printRange("1", "1"),
-             QStringLiteral("La stampante «cartelle» non ha accettato la "
-                            "stampa: Destination \"cartelle\" is not accepting "
-                            "jobs."));
+             QStringLiteral("La stampante «cartelle» non accetta stampe: «Stampante in "
+                            "manutenzione». Riattivarla dalle impostazioni delle stampanti, o "
+                            "chiedere a chi la gestisce.\nPer chi gestisce il computer: "
+                            "«cupsaccept cartelle»."));
     QCOMPARE(scheduler.receivedDocuments().size(), before);
 }
 
@@ -143,9 +146,10 @@ void TestCupsPrinting::noDefaultPrinterIsAnError() {
 
     QCOMPARE(printRange("1", "1"),
              QStringLiteral("Nessuna stampante predefinita: aggiungere una stampante e sceglierla "
-                            "come predefinita nelle impostazioni del sistema (Stampanti), oppure "
-                            "con «lpadmin -d NOME» (lpstat -p elenca le stampanti). Per stampare "
-                            "su file PDF: «sudo apt-get install printer-driver-cups-pdf»."));
+                            "come predefinita nelle impostazioni del sistema (Stampanti).\nPer chi "
+                            "gestisce il computer: «lpadmin -d NOME» (lpstat -p elenca le "
+                            "stampanti); per stampare su file PDF:\n«sudo apt-get install "
+                            "printer-driver-cups-pdf»."));
 }
 
 void TestCupsPrinting::silentSchedulerIsAnError() {
@@ -153,10 +157,13 @@ void TestCupsPrinting::silentSchedulerIsAnError() {
     const QString error = printRange("1", "1");
     QVERIFY2(error.startsWith(QStringLiteral("Il sistema di stampa non risponde")),
              qPrintable(error));
-    // The scheduler is on this machine: the message says what to install or start.
-    QVERIFY2(error.endsWith(QStringLiteral("Installare il servizio di stampa CUPS («sudo apt-get "
-                                           "install cups») o avviarlo («sudo systemctl start "
-                                           "cups»).")),
+    // The scheduler is on this machine: the message says what a volunteer can do, then what to
+    // install or start.
+    QVERIFY2(error.startsWith(QStringLiteral("Il sistema di stampa non risponde: il servizio di "
+                                             "stampa di questo computer è spento o non è "
+                                             "installato. Riavviare il computer")) &&
+                 error.contains(QStringLiteral("\nPer chi gestisce il computer: «sudo apt-get "
+                                               "install cups», poi «sudo systemctl start cups»")),
              qPrintable(error));
 }
 

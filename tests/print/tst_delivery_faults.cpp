@@ -274,10 +274,11 @@ void TestDeliveryFaults::schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheB
     clock.start();
     const QString error = printRange(1, 1);
 
-    QCOMPARE(error, QStringLiteral("Il sistema di stampa non risponde: nessun servizio di stampa "
-                                   "raggiungibile su 127.0.0.1. Installare il servizio di stampa "
-                                   "CUPS («sudo apt-get install cups») o avviarlo («sudo "
-                                   "systemctl start cups»)."));
+    QCOMPARE(error, QStringLiteral("Il sistema di stampa non risponde: il servizio di stampa di "
+                                   "questo computer è spento o non è installato. Riavviare il "
+                                   "computer; se non basta, chiedere a chi lo gestisce.\nPer chi "
+                                   "gestisce il computer: «sudo apt-get install cups», poi «sudo "
+                                   "systemctl start cups» (servizio cercato su 127.0.0.1)."));
     QVERIFY2(clock.elapsed() < boundMilliseconds, qPrintable(QString::number(clock.elapsed())));
 }
 

@@ -133,13 +133,16 @@ void TestJobFollower::verdictFromWhatTheSchedulerSays_data() {
         << true
         << "La stampante «Ufficio» è ferma: carta inceppata, fermata da un amministratore "
            "(«Inceppamento»). Il lavoro 7 aspetta in coda e sarà stampato quando la stampante "
-           "riparte: «cupsenable Ufficio», oppure dalle impostazioni della stampante.";
+           "riparte: controllare la stampante (accesa, collegata, con la carta) e riattivarla "
+           "dalle impostazioni delle stampanti.\nPer chi gestisce il computer: «cupsenable "
+           "Ufficio».";
     QTest::newRow("stopped, unknown reason")
         << status(IPP_JSTATE_PROCESSING, {}, IPP_PSTATE_STOPPED, "", {"fuser-over-temp-error"})
         << true
         << "La stampante «Ufficio» è ferma: fuser-over-temp-error. Il lavoro 7 aspetta in coda e "
-           "sarà stampato quando la stampante riparte: «cupsenable Ufficio», oppure dalle "
-           "impostazioni della stampante.";
+           "sarà stampato quando la stampante riparte: controllare la stampante (accesa, "
+           "collegata, con la carta) e riattivarla dalle impostazioni delle stampanti.\nPer chi "
+           "gestisce il computer: «cupsenable Ufficio».";
     QTest::newRow("door open while printing")
         << status(IPP_JSTATE_PROCESSING, {}, IPP_PSTATE_PROCESSING, "", {"door-open"}) << true
         << "La stampante «Ufficio» segnala un problema durante il lavoro 7: sportello aperto.";
@@ -159,7 +162,9 @@ void TestJobFollower::verdictFromWhatTheSchedulerSays_data() {
                                     "", {})
                           << true
                           << "Il lavoro 7 sulla stampante «Ufficio» è trattenuto in coda: in "
-                             "attesa di essere rilasciato. Per stamparlo: «lp -i 7 -H resume».";
+                             "attesa di essere rilasciato. Per stamparlo, rilasciarlo dalla coda "
+                             "della stampante nelle impostazioni delle stampanti.\nPer chi "
+                             "gestisce il computer: «lp -i 7 -H resume».";
 }
 
 void TestJobFollower::verdictFromWhatTheSchedulerSays() {

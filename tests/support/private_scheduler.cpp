@@ -259,8 +259,9 @@ void PrivateScheduler::thaw() {
     kill(static_cast<pid_t>(cupsd.processId()), SIGCONT);
 }
 
-QString PrivateScheduler::rejectJobs(const QString& queue) {
-    return runClient(QStringLiteral("cupsreject"), {queue});
+QString PrivateScheduler::rejectJobs(const QString& queue, const QString& reason) {
+    return runClient(QStringLiteral("cupsreject"),
+                     reason.isEmpty() ? QStringList{queue} : QStringList{"-r", reason, queue});
 }
 
 QString PrivateScheduler::pauseQueue(const QString& queue) {

@@ -33,7 +33,8 @@ public:
     QString writeSystemOptions(const QString& lines);
     QString makeDefault(const QString& queue);
     QString removeQueue(const QString& name);
-    QString rejectJobs(const QString& queue);
+    // With the reason a person reads, as an administrator gives it.
+    QString rejectJobs(const QString& queue, const QString& reason = {});
     // A paused queue keeps its jobs pending.
     QString pauseQueue(const QString& queue);
     QString resumeQueue(const QString& queue);
