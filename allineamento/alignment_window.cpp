@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString title = QStringLiteral("Allineamento cartelle");
@@ -36,12 +38,18 @@ const QString howToRead = QStringLiteral(
     "cartoncino (oppure stamparla su un cartoncino di scarto).</li>"
     "<li>Alla croce in alto a sinistra, leggere sui righelli (numerati in millimetri, una tacca "
     "ogni 0,5 mm) di quanto il numero deve spostarsi per stare nella sua casella: verso destra "
-    "e verso il basso è positivo, come indicano le frecce. Aggiungerlo agli spostamenti.</li>"
+    "e verso il basso è positivo, come dicono i segni dei numeri. Aggiungerlo agli "
+    "spostamenti.</li>"
     "<li>Leggere allo stesso modo la croce in basso a destra. Se la lettura differisce da "
     "quella in alto, la stampante allunga o accorcia la pagina: ogni 0,1 mm di differenza vale "
     "0,7 ‰ in orizzontale e 0,4 ‰ in verticale. Aggiungerlo agli allungamenti.</li>"
     "<li>Salvare, stampare di nuovo la pagina di prova e ripetere finché entrambe le croci "
     "cadono al loro posto.</li></ol>");
+
+// "da −10 a +10 mm", with a true minus sign.
+QString limitsOf(const print::CorrectionValue& value) {
+    return QString::fromStdString(print::limitsText(value)).replace('-', QChar(0x2212));
+}
 
 const QString invalidStyle = QStringLiteral("QLineEdit { border: 2px solid #b00020; }");
 
@@ -107,9 +115,14 @@ void AlignmentWindow::layOut() {
     auto* form = new QFormLayout;
     for (std::size_t index = 0; index < values.size(); ++index) {
         const print::CorrectionValue& value = print::correctionValues[index];
-        auto* limits = new QLabel(
-            QString::fromStdString(print::limitsText(value)).replace('-', QChar(0x2212)), this);
+        auto* limits = new QLabel(limitsOf(value), this);
         limits->setObjectName(QString::fromLatin1(value.option) + QStringLiteral("-limiti"));
+        // As wide as the widest limits, so that the four fields line up.
+        int widest = 0;
+        for (const print::CorrectionValue& other : print::correctionValues) {
+            widest = std::max(widest, limits->fontMetrics().horizontalAdvance(limitsOf(other)));
+        }
+        limits->setMinimumWidth(widest);
         auto* line = new QHBoxLayout;
         line->addWidget(values[index]);
         line->addWidget(limits);
