@@ -295,10 +295,14 @@ void TestGameRecord::recordKnowsWhereAPrizeWasCompletedAndUndone() {
     QCOMPARE(record.completedAt(ambo), std::optional(row[1]));
     QCOMPARE(record.undoneBy(ambo), std::nullopt);
 
-    record.takeBack(other, 2001); // does not touch the row
-    QCOMPARE(record.undoneBy(record.awards().front()), std::nullopt);
-    record.takeBack(row[0], 2002);
+    // A correction right after the prize that leaves the card without it undoes it; the prize
+    // was completed where it was all the same.
+    GameRecord untouched = record;
+    untouched.takeBack(other, 2001); // not in the row: nothing undone
+    QCOMPARE(untouched.undoneBy(untouched.awards().front()), std::nullopt);
+    record.takeBack(row[0], 2001);
     QCOMPARE(record.undoneBy(record.awards().front()), std::optional(row[0]));
+    QCOMPARE(record.completedAt(record.awards().front()), std::optional(row[1]));
     record.mark(row[0], 2003); // put back: it was undone all the same
     QCOMPARE(record.undoneBy(record.awards().front()), std::optional(row[0]));
 

@@ -171,6 +171,13 @@ void TestHallScreen::fillsEveryScreenExactlyWhateverItShows() {
     const QLabel* last = control<QLabel>(hall, "salaUltimo");
     const int digits = last->fontMetrics().tightBoundingRect(last->text()).height();
     QVERIFY2(digits >= expected.height() / 5, qPrintable(QStringLiteral("%1 px").arg(digits)));
+    // The five before it, and the count, as large as their places allow.
+    for (const char* name : {"salaPrima", "salaEstratti"}) {
+        const QLabel* label = control<QLabel>(hall, name);
+        const int height = label->fontMetrics().tightBoundingRect(QStringLiteral("88")).height();
+        QVERIFY2(height >= expected.height() / 60,
+                 qPrintable(QStringLiteral("%1: %2 px").arg(name).arg(height)));
+    }
 
     auto* field = control<QLineEdit>(window.get(), "numeroCartella");
     field->setText(QStringLiteral("-2147483648"));
@@ -283,8 +290,15 @@ void TestHallScreen::followsEveryMarkAndCorrection() {
     QCOMPARE(hallText(hall, "salaPrima"), QStringLiteral("Precedenti: 59  48  37  26  15"));
     QCOMPARE(hallText(hall, "salaEstratti"), QStringLiteral("Estratti: 7"));
     QVERIFY(control<QLabel>(hall, "sala37")->property("drawn").toBool());
-    QVERIFY(control<QLabel>(hall, "sala60")->property("last").toBool());
-    QVERIFY(!control<QLabel>(hall, "sala59")->property("last").toBool());
+    // The last number stands out on the board too.
+    const auto background = [&](int number) {
+        return control<QLabel>(hall, QStringLiteral("sala%1").arg(number))
+            ->palette()
+            .color(QPalette::Window);
+    };
+    QCOMPARE(background(60), HallScreen::last.background);
+    QCOMPARE(background(59), HallScreen::lit.background);
+    QCOMPARE(background(1), HallScreen::unlit.background);
 
     QTimer::singleShot(0, window.get(), [] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
