@@ -55,21 +55,27 @@ bool GameRecord::takeBack(int number, std::int64_t time) {
 
 std::string nameOnOneLine(std::string name) {
     // U+0085, U+2028 and U+2029 break lines too; each becomes one blank.
-    for (std::string_view lineBreak : {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"}) {
-        for (auto at = name.find(lineBreak); at != std::string::npos; at = name.find(lineBreak)) {
-            name.replace(at, lineBreak.size(), " ");
+    constexpr std::string_view unicodeBreaks[] = {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"};
+    const std::string_view text = name;
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto unicodeBreak = std::find_if(
+            std::begin(unicodeBreaks), std::end(unicodeBreaks),
+            [&](std::string_view lineBreak) { return text.substr(at).starts_with(lineBreak); });
+        if (unicodeBreak != std::end(unicodeBreaks)) {
+            line += ' ';
+            at += unicodeBreak->size();
+            continue;
         }
+        const auto c = static_cast<unsigned char>(text[at++]);
+        line += c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
     }
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            c = ' ';
-        }
-    }
-    const auto first = name.find_first_not_of(' ');
+    const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) {
         return {};
     }
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
 std::vector<const Award*> GameRecord::standing() const {
