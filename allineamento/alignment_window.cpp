@@ -1,16 +1,15 @@
 #include "allineamento/alignment_window.h"
 
 #include "print/cups_sink.h"
+#include "print/job_messages.h"
 #include "print/printer_destination.h"
 #include "print/test_page.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -73,18 +72,7 @@ AlignmentWindow::AlignmentWindow(std::chrono::milliseconds stallTimeout,
     connect(testPageButton, &QPushButton::clicked, this, &AlignmentWindow::printTestPage);
     connect(saveButton, &QPushButton::clicked, this, &AlignmentWindow::saveCorrection);
     if (follower) {
-        // The follower speaks from its own thread; the message is shown on the window's.
-        const QPointer<AlignmentWindow> window(this);
-        follower->setHandler([window](const std::string& text) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [window, text = QString::fromStdString(text)] {
-                    if (window) {
-                        window->reportJob(text);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        print::showJobMessages(*follower, this, &AlignmentWindow::reportJob);
     }
     loadDefaultPrinter();
 }

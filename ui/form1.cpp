@@ -1,12 +1,13 @@
 #include "ui/form1.h"
 
+#include "print/job_messages.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -95,18 +96,7 @@ Form1::Form1(std::unique_ptr<print::PrintSurface> printSurface, print::JobFollow
     connect(cmdStampa, &QPushButton::clicked, this, &Form1::cmdStampa_Click);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     if (follower) {
-        // The follower speaks from its own thread; the message is shown on the window's.
-        const QPointer<Form1> window(this);
-        follower->setHandler([window](const std::string& message) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [window, text = QString::fromStdString(message)] {
-                    if (window) {
-                        window->reportJob(text);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        print::showJobMessages(*follower, this, &Form1::reportJob);
     }
     Form_Load();
 }
