@@ -179,10 +179,11 @@ void WinnersPanel::showWinners() {
     }
     progressTimer->stop();
     stopButton->setEnabled(false);
-    // The cards that had the prize already, and for the tombolino those that had the tombola.
+    // The cards that have the prize already, and for the tombolino those that have the tombola;
+    // a prize withdrawn is no longer theirs.
     std::erase_if(winners.cards, [&](const game::Winner& winner) {
         return std::any_of(basis.awards.begin(), basis.awards.end(), [&](const game::Award& award) {
-            return award.card == winner.cardNumber &&
+            return !award.withdrawn && award.card == winner.cardNumber &&
                    (award.prize == *searchedPrize ||
                     (*searchedPrize == game::PlannedPrize::tombolino &&
                      award.prize == game::PlannedPrize::tombola));

@@ -660,6 +660,8 @@ void TestVerificaWindow::onlyCardsSoldWin() {
 // The last prize given goes back to the game, asked first; the record keeps it as withdrawn,
 // and the message says it was done, not that something failed.
 void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
+    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
+    typeAndEnter("allaCartella", QStringLiteral("1"));
     const game::Card card = game::cardFor(1);
     int marked = 0;
     for (int number : card[0]) {
@@ -670,6 +672,10 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
     }
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("statoRicerca"),
+                              QStringLiteral("Con 2 numeri estratti nessuna cartella da 1 a 1 fa "
+                                             "terno."),
+                              20000);
 
     QString asked;
     QTimer::singleShot(0, window.get(), [&] {
@@ -689,6 +695,11 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains(QStringLiteral("RITIRATO")));
     const game::Evening saved = BoardFile(boardPath()).load().evening;
     QVERIFY(saved.current().awards().front().withdrawn.has_value());
+    // The search asks for the ambo again, and the card it was withdrawn from may have it.
+    QTRY_VERIFY_WITH_TIMEOUT(control<QPlainTextEdit>("vincitori")
+                                 ->toPlainText()
+                                 .startsWith(QStringLiteral("Cartella 1: ambo")),
+                             20000);
 }
 
 QTEST_MAIN(TestVerificaWindow)
