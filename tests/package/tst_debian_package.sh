@@ -7,11 +7,19 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
+# A user's umask on Debian 13 lets the group write: the package must not take it.
+(umask 0002 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1) ||
     { cat "$work/cpack.log"; fail "cpack did not build the package"; }
 package="$(ls "$work"/cartelle_*.deb)"
 
 contents="$(dpkg-deb --contents "$package")"
+# Folders 0755, programs 0755, every other file 0644, whoever built it.
+odd="$(awk '$1 !~ /^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--)$/' <<<"$contents")"
+[[ -z "$odd" ]] || fail "entries with other permissions than 0755 and 0644:
+$odd"
+odd_programs="$(awk '$1 == "-rwxr-xr-x" && $6 !~ /^\.\/usr\/bin\//' <<<"$contents")"
+[[ -z "$odd_programs" ]] || fail "executable files that are not programs:
+$odd_programs"
 for path in ./usr/bin/cartelle ./usr/bin/cartelle-verifica ./usr/bin/cartelle-allineamento \
     ./usr/share/applications/org.cartelle.Cartelle.desktop \
     ./usr/share/applications/org.cartelle.Verifica.desktop \
