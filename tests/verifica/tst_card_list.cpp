@@ -24,8 +24,16 @@ private:
         QByteArray out;
         QString error;
     };
+    // The program's messages compared here are its own: in the C.UTF-8 locale, where Qt adds
+    // none of its own on standard error (Qt 6.8 warns of the plain C locale there).
+    static QProcessEnvironment environment() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        return environment;
+    }
     static Run run(const QStringList& arguments) {
         QProcess process;
+        process.setProcessEnvironment(environment());
         process.start(QStringLiteral(VERIFICA_PROGRAM), arguments);
         if (!process.waitForFinished(30000)) {
             process.kill();
@@ -110,6 +118,7 @@ void TestCardList::fullWidthDigitsReadAsThePrintersFields() {
 // A full disk behind the redirection: the list is not whole, and the exit status says so.
 void TestCardList::failedWriteIsAnError() {
     QProcess process;
+    process.setProcessEnvironment(environment());
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
     process.start(QStringLiteral(VERIFICA_PROGRAM), {"--elenco", "1", "100000"});
     QVERIFY(process.waitForFinished(30000));
@@ -133,9 +142,9 @@ void TestCardList::qtOptionsOpenTheWindow() {
     QTemporaryDir data;
     QVERIFY(data.isValid());
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    process.setProcessEnvironment(environment);
+    QProcessEnvironment inData = environment();
+    inData.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    process.setProcessEnvironment(inData);
     process.start(QStringLiteral(VERIFICA_PROGRAM), arguments);
     QVERIFY(process.waitForStarted());
 
