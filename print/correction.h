@@ -31,12 +31,15 @@ struct Correction {
     bool operator==(const Correction&) const = default;
 };
 
+// A member of Correction that holds one of its values.
+using TenthsField = std::int32_t Correction::*;
+
 // One of the four values, as the destination's lpoptions keep it.
 struct CorrectionValue {
-    const char* option;              // the option's name in lpoptions
-    std::int32_t Correction::*field; // where it goes
-    std::int32_t limitTenths;        // the largest magnitude allowed
-    const char* unit;                // "mm" or "‰"
+    const char* option;       // the option's name in lpoptions
+    TenthsField field;        // where it goes
+    std::int32_t limitTenths; // the largest magnitude allowed
+    const char* unit;         // "mm" or "‰"
 };
 
 // Offsets up to 10 mm and stretches up to 20 ‰ either way: more than any printer needs, and

@@ -46,7 +46,7 @@ void throwOnWriteError(const QFileDevice& file, const QString& folder) {
 // Asked of the file system that holds the folder, whatever is mounted where: the mount table
 // does not know the root of a chroot or of some containers.
 FreeSpace freeSpaceIn(const QString& folder) {
-    struct statvfs space {};
+    struct statvfs space = {};
     if (statvfs(QFile::encodeName(folder).constData(), &space) != 0) {
         return {folder, -1, std::strerror(errno)};
     }

@@ -391,28 +391,27 @@ void TestGameRecord::damagedEveningIsRefused_data() {
     QTest::addColumn<QString>("reason");
 
     const QByteArray head = "Verifica cartelle: serata 2\npartita\nprogramma ambo terno\n";
-    QTest::newRow("no game") << QByteArray("Verifica cartelle: serata 2\n") << "nessuna partita";
-    QTest::newRow("another file") << QByteArray("[General]\n") << "non è un tabellone";
-    QTest::newRow("cut off") << head + "estratto 12 17"
-                             << "interrotto";
-    QTest::newRow("a number off the board") << head + "estratto 91 5\n"
-                                            << "la riga 4";
-    QTest::newRow("taken back, never drawn") << head + "tolto 5 1\n"
-                                             << "la riga 4";
-    QTest::newRow("drawn twice") << head + "estratto 5 1\nestratto 5 2\n"
-                                 << "la riga 5";
-    QTest::newRow("an unknown prize") << head + "premio bingo 1 1 5 1 x\n"
-                                      << "la riga 4";
-    QTest::newRow("a row off the card") << head + "premio ambo 1 4 5 1 x\n"
-                                        << "la riga 4";
-    QTest::newRow("an unknown line") << head + "altro\n"
-                                     << "la riga 4";
-    QTest::newRow("facts before any game")
-        << QByteArray("Verifica cartelle: serata 2\nestratto 5 1\n") << "la riga 2";
-    QTest::newRow("a prize withdrawn, none given") << head + "ritirato 5\n"
-                                                   << "la riga 4";
-    QTest::newRow("a place inside a game") << head + "luogo Sala\n"
-                                           << "la riga 4";
+    const struct {
+        const char* tag;
+        QByteArray text;
+        const char* reason;
+    } rows[] = {
+        {"no game", "Verifica cartelle: serata 2\n", "nessuna partita"},
+        {"another file", "[General]\n", "non è un tabellone"},
+        {"cut off", head + "estratto 12 17", "interrotto"},
+        {"a number off the board", head + "estratto 91 5\n", "la riga 4"},
+        {"taken back, never drawn", head + "tolto 5 1\n", "la riga 4"},
+        {"drawn twice", head + "estratto 5 1\nestratto 5 2\n", "la riga 5"},
+        {"an unknown prize", head + "premio bingo 1 1 5 1 x\n", "la riga 4"},
+        {"a row off the card", head + "premio ambo 1 4 5 1 x\n", "la riga 4"},
+        {"an unknown line", head + "altro\n", "la riga 4"},
+        {"facts before any game", "Verifica cartelle: serata 2\nestratto 5 1\n", "la riga 2"},
+        {"a prize withdrawn, none given", head + "ritirato 5\n", "la riga 4"},
+        {"a place inside a game", head + "luogo Sala\n", "la riga 4"},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row.tag) << row.text << QString::fromUtf8(row.reason);
+    }
 }
 
 void TestGameRecord::damagedEveningIsRefused() {
