@@ -204,15 +204,16 @@ void AlignmentWindow::saveCorrection() {
     if (!entered) {
         return; // the button is off while a value is not valid
     }
+    std::string savedIn;
     try {
-        print::saveCorrection(name, *entered, stallTimeout);
+        savedIn = print::saveCorrection(name, *entered, stallTimeout);
     } catch (const std::exception& error) {
         say(QString::fromUtf8(error.what()), true);
         return;
     }
     loadDefaultPrinter();
     say(QStringLiteral("Correzione salvata per «%1» in %2.")
-            .arg(QString::fromStdString(name), QString::fromStdString(print::savedOptionsFile())),
+            .arg(QString::fromStdString(name), QString::fromStdString(savedIn)),
         false);
 }
 

@@ -7,8 +7,12 @@
 #include <optional>
 #include <sstream>
 
+#include <algorithm>
+#include <vector>
+
 #include <pwd.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace print {
@@ -45,15 +49,43 @@ std::optional<LocalDefault> localDefault() {
         }
     }
     // libcups reads the user's lpoptions for root too, from root's home.
-    if (auto name = lpoptionsDefault(savedOptionsFile())) {
+    if (auto name = lpoptionsDefault(userOptionsFile())) {
         return LocalDefault{*name, "~/.cups/lpoptions"};
     }
-    const char* serverRoot = std::getenv("CUPS_SERVERROOT");
-    const std::string system = std::string(serverRoot ? serverRoot : "/etc/cups") + "/lpoptions";
-    if (auto name = lpoptionsDefault(system)) {
-        return LocalDefault{*name, system};
+    if (auto name = lpoptionsDefault(machineOptionsFile())) {
+        return LocalDefault{*name, machineOptionsFile()};
     }
     return std::nullopt;
+}
+
+// Whether the lpoptions file at `path` has a line for the destination `name` that holds every
+// one of `options` ("name=value") as written. Only a regular file of sane size is read.
+bool holdsOptions(const std::string& path, const std::string& name,
+                  const std::vector<std::string>& options) {
+    struct stat about = {};
+    if (stat(path.c_str(), &about) != 0 || !S_ISREG(about.st_mode) ||
+        about.st_size > 16 * 1024 * 1024) {
+        return false;
+    }
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream words(line);
+        std::string keyword;
+        std::string destination;
+        if (!(words >> keyword >> destination) || destination != name ||
+            (strcasecmp(keyword.c_str(), "dest") != 0 &&
+             strcasecmp(keyword.c_str(), "default") != 0)) {
+            continue;
+        }
+        std::vector<std::string> held;
+        for (std::string word; words >> word;) {
+            held.push_back(word);
+        }
+        return std::all_of(options.begin(), options.end(), [&](const std::string& option) {
+            return std::find(held.begin(), held.end(), option) != held.end();
+        });
+    }
+    return false;
 }
 
 const std::string noDefaultPrinter =
@@ -89,7 +121,17 @@ PrinterDestination PrinterDestination::findDefault(std::chrono::milliseconds sta
     return findDefault(connection);
 }
 
+// libcups 2.4.3 and later write root's options to the machine's file.
 std::string savedOptionsFile() {
+    return getuid() == 0 && CUPS_VERSION >= 2.0403 ? machineOptionsFile() : userOptionsFile();
+}
+
+std::string machineOptionsFile() {
+    const char* serverRoot = std::getenv("CUPS_SERVERROOT");
+    return std::string(serverRoot && *serverRoot ? serverRoot : "/etc/cups") + "/lpoptions";
+}
+
+std::string userOptionsFile() {
     // libcups' own choice: the home of HOME, else of the user, root's included.
     const char* home = std::getenv("HOME");
     std::string folder = home ? home : "";
@@ -101,8 +143,8 @@ std::string savedOptionsFile() {
     return folder + "/.cups/lpoptions";
 }
 
-void saveCorrection(const std::string& name, const Correction& correction,
-                    std::chrono::milliseconds stallTimeout) {
+std::string saveCorrection(const std::string& name, const Correction& correction,
+                           std::chrono::milliseconds stallTimeout) {
     const CupsConnection connection(stallTimeout);
     cups_dest_t* list = nullptr;
     int count = cupsGetDests2(connection.get(), &list);
@@ -122,19 +164,47 @@ void saveCorrection(const std::string& name, const Correction& correction,
     count = cupsAddDest(printer.c_str(), instance, count, &list);
     const std::unique_ptr<cups_dest_t, DestinationsDeleter> destinations(list, {count});
     cups_dest_t* destination = cupsGetDest(printer.c_str(), instance, count, list);
+    std::vector<std::string> written;
     for (const CorrectionValue& value : correctionValues) {
-        destination->num_options =
-            cupsAddOption(value.option, tenthsText(correction.*value.field).c_str(),
-                          destination->num_options, &destination->options);
+        const std::string text = tenthsText(correction.*value.field);
+        destination->num_options = cupsAddOption(value.option, text.c_str(),
+                                                 destination->num_options, &destination->options);
+        written.push_back(std::string(value.option) + "=" + text);
     }
+    const std::string wanted = savedOptionsFile();
     errno = 0;
     if (cupsSetDests2(connection.get(), count, list) != 0) {
         const int error = errno;
         throw connection.failure("il salvataggio della correzione",
                                  "Impossibile salvare la correzione di «" + name + "» in " +
-                                     savedOptionsFile() +
+                                     wanted +
                                      (error ? ": " + std::string(std::strerror(error)) : ""));
     }
+    std::string saved;
+    for (const std::string& file : {wanted, userOptionsFile(), machineOptionsFile()}) {
+        if (holdsOptions(file, name, written)) {
+            saved = file;
+            break;
+        }
+    }
+    if (saved.empty()) {
+        throw PrintError("La correzione di «" + name + "» non risulta salvata: né " +
+                         userOptionsFile() + " né " + machineOptionsFile() + " la contengono");
+    }
+    const std::unique_ptr<cups_dest_t, DestinationsDeleter> again(
+        cupsGetNamedDest(connection.get(), printer.c_str(), instance), {1});
+    const std::optional<Correction> readBack =
+        again ? std::optional(correctionOf(*again)) : std::nullopt;
+    if (readBack != correction) {
+        throw PrintError(
+            "La correzione di «" + name + "» è salvata in " + saved +
+            ", ma il sistema di stampa legge per essa " +
+            (readBack ? correctionText(*readBack) : std::string("nessuna correzione")) +
+            ": un altro file lpoptions la sostituisce (" + userOptionsFile() + " vale sopra " +
+            machineOptionsFile() + "). Togliere da quel file le opzioni cartelle-… di «" + name +
+            "».");
+    }
+    return saved;
 }
 
 } // namespace print

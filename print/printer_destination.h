@@ -39,13 +39,23 @@ private:
 
 // Keeps `correction` as the options of the destination `name` ("printer" or "printer/instance")
 // in lpoptions, through libcups, which writes the file anew with every other destination and
-// option it holds. An instance that lpoptions does not have yet is added, with the printer's
-// options. Throws PrintError when the printer does not exist, the scheduler does not answer or
-// the file cannot be written.
-void saveCorrection(const std::string& name, const Correction& correction,
-                    std::chrono::milliseconds stallTimeout);
+// option it holds: the user's file, or for root the machine's from libcups 2.4.3 on. An
+// instance that lpoptions does not have yet is added, with the printer's options.
+//
+// Returns the file that holds the correction now, found by reading the files back; libcups is
+// then asked for the destination again, and must give the correction saved. Throws PrintError
+// when the printer does not exist, the scheduler does not answer, the file cannot be written,
+// or the correction read back is not the one saved (a file that libcups reads over the one it
+// wrote, such as root's own lpoptions where libcups writes the machine's).
+std::string saveCorrection(const std::string& name, const Correction& correction,
+                           std::chrono::milliseconds stallTimeout);
 
-// The lpoptions file that saveCorrection writes.
+// The lpoptions file that libcups writes for this user: the user's own, or for root the
+// machine's from libcups 2.4.3 on.
 std::string savedOptionsFile();
+// The user's lpoptions file, which libcups reads over the machine's.
+std::string userOptionsFile();
+// The machine's lpoptions file: CUPS_SERVERROOT's, or /etc/cups/lpoptions.
+std::string machineOptionsFile();
 
 } // namespace print

@@ -64,7 +64,7 @@ void TestAlignmentWindow::initTestCase() {
 }
 
 void TestAlignmentWindow::cleanup() {
-    QVERIFY(scheduler.writeUserOptions(QString()).isEmpty());
+    QVERIFY(scheduler.writeSavedOptions(QString()).isEmpty());
 }
 
 // Values set with the system's own tool are the ones the window shows.
@@ -95,7 +95,7 @@ void TestAlignmentWindow::showsTheDefaultInstanceAndItsCorrection() {
 }
 
 void TestAlignmentWindow::savesTheValuesAndPrintsTheTestPageWithThem() {
-    QVERIFY(scheduler.writeUserOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
+    QVERIFY(scheduler.writeSavedOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
     AlignmentWindow window(5s);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -187,8 +187,8 @@ void TestAlignmentWindow::valueBeyondItsLimitIsRefused() {
 // saving does not wipe them.
 void TestAlignmentWindow::badSavedValueIsShownAndCanBeReplaced() {
     QVERIFY(scheduler
-                .writeUserOptions("Dest Ufficio cartelle-offset-x=due cartelle-offset-y=1.5 "
-                                  "cartelle-stretch-y=-3\n")
+                .writeSavedOptions("Dest Ufficio cartelle-offset-x=due cartelle-offset-y=1.5 "
+                                   "cartelle-stretch-y=-3\n")
                 .isEmpty());
     AlignmentWindow window(5s);
 

@@ -30,11 +30,14 @@ private slots:
     void savingKeepsEveryOtherDestinationAndOption();
     void savingAnInstanceThatIsNotInTheFileYet();
     void savingForAMissingPrinterIsRefused();
+    void correctionReadOverTheSavedOneIsSaid();
 
 private:
     // The options of the line of the saved lpoptions that begins with `start` ("Dest Sala"),
     // sorted; "(missing)" when there is none.
     QStringList savedLine(const QString& start) const;
+    // The file the last save went to, as the save says.
+    QString savedIn;
 
     PrivateScheduler scheduler;
     cards::Mt19937Source generator;
@@ -46,10 +49,11 @@ void TestCorrection::initTestCase() {
     QVERIFY2(started.isEmpty(), qPrintable(started));
     QVERIFY(scheduler.addQueue(QStringLiteral("Ufficio"), true).isEmpty());
     QVERIFY(scheduler.addQueue(QStringLiteral("Sala"), false).isEmpty());
+    savedIn = QString::fromStdString(print::savedOptionsFile());
 }
 
 QStringList TestCorrection::savedLine(const QString& start) const {
-    QFile file(QString::fromStdString(print::savedOptionsFile()));
+    QFile file(savedIn);
     if (!file.open(QIODevice::ReadOnly)) {
         return {QStringLiteral("(no file)")};
     }
@@ -120,10 +124,11 @@ void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted() {
     QFETCH(QString, value);
     QFETCH(QString, range);
     // A valid value beside the bad one changes nothing.
-    QVERIFY(scheduler
-                .writeUserOptions("Dest Ufficio cartelle-offset-x=1 " + option + '=' + value + '\n')
-                .isEmpty());
-    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+    QVERIFY(
+        scheduler
+            .writeSavedOptions("Dest Ufficio cartelle-offset-x=1 " + option + '=' + value + '\n')
+            .isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });
     const QString expected =
         QStringLiteral("La correzione della stampante «Ufficio» non è valida: %1=%2 (serve un "
                        "numero %3, con al più un decimale). Correggerla con Allineamento "
@@ -151,14 +156,14 @@ void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted() {
 
 void TestCorrection::savingKeepsEveryOtherDestinationAndOption() {
     QVERIFY(scheduler
-                .writeUserOptions("Dest Sala media-source=tray-3 cartelle-offset-y=-2\n"
-                                  "Dest Ufficio job-priority=80 cartelle-stretch-x=4.5\n"
-                                  "Dest Ufficio/cartoncino media-source=manual\n"
-                                  "Default Ufficio/cartoncino\n")
+                .writeSavedOptions("Dest Sala media-source=tray-3 cartelle-offset-y=-2\n"
+                                   "Dest Ufficio job-priority=80 cartelle-stretch-x=4.5\n"
+                                   "Dest Ufficio/cartoncino media-source=manual\n"
+                                   "Default Ufficio/cartoncino\n")
                 .isEmpty());
-    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+    const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });
 
-    print::saveCorrection("Ufficio", {15, -3, 0, 12}, 5s);
+    savedIn = QString::fromStdString(print::saveCorrection("Ufficio", {15, -3, 0, 12}, 5s));
 
     QCOMPARE(savedLine("Dest Sala"), (QStringList{"cartelle-offset-y=-2", "media-source=tray-3"}));
     // libcups gives an instance the options of its printer that come before it in the file.
@@ -178,10 +183,11 @@ void TestCorrection::savingKeepsEveryOtherDestinationAndOption() {
 
 // The instance takes the printer's options when it is first written, then its own correction.
 void TestCorrection::savingAnInstanceThatIsNotInTheFileYet() {
-    QVERIFY(scheduler.writeUserOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
-    const auto forget = qScopeGuard([this] { scheduler.writeUserOptions(QString()); });
+    QVERIFY(scheduler.writeSavedOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });
 
-    print::saveCorrection("Ufficio/cartoncino", {0, 20, 0, -5}, 5s);
+    savedIn =
+        QString::fromStdString(print::saveCorrection("Ufficio/cartoncino", {0, 20, 0, -5}, 5s));
 
     QCOMPARE(savedLine("Dest Ufficio"), QStringList{"media-source=tray-2"});
     QCOMPARE(savedLine("Dest Ufficio/cartoncino"),
@@ -199,6 +205,25 @@ void TestCorrection::savingForAMissingPrinterIsRefused() {
                                 "-p elenca le stampanti)"));
     }
     QCOMPARE(savedLine("Dest Nessuna/cartoncino"), QStringList{"(missing)"});
+}
+
+// Root's own lpoptions, which libcups reads over the machine's file where it saves root's: the
+// correction saved is not the one read, and the save says so instead of saying it was saved.
+void TestCorrection::correctionReadOverTheSavedOneIsSaid() {
+    if (print::savedOptionsFile() != print::machineOptionsFile()) {
+        QSKIP("libcups saves this user's options in the user's own file: nothing is read over it");
+    }
+    QVERIFY(scheduler.writeSavedOptions(QString()).isEmpty());
+    QVERIFY(scheduler.writeUserOptions("Dest Ufficio cartelle-offset-x=9\n").isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });
+    try {
+        print::saveCorrection("Ufficio", {15, 0, 0, 0}, 5s);
+        QFAIL("said saved");
+    } catch (const std::exception& error) {
+        QVERIFY2(QString::fromUtf8(error.what())
+                     .contains(QStringLiteral("un altro file lpoptions la sostituisce")),
+                 error.what());
+    }
 }
 
 QTEST_MAIN(TestCorrection)

@@ -231,6 +231,13 @@ QString PrivateScheduler::writeSystemOptions(const QString& lines) {
     return {};
 }
 
+QString PrivateScheduler::writeSavedOptions(const QString& lines) {
+    const bool machines = getuid() == 0 && CUPS_VERSION >= 2.0403;
+    const QString wrote = machines ? writeSystemOptions(lines) : writeUserOptions(lines);
+    const QString emptied = machines ? writeUserOptions({}) : writeSystemOptions({});
+    return wrote.isEmpty() ? emptied : wrote;
+}
+
 QString PrivateScheduler::removeQueue(const QString& name) {
     return runClient(QStringLiteral("lpadmin"), {"-x", name});
 }

@@ -31,6 +31,10 @@ public:
     QString writeUserOptions(const QString& lines);
     // Writes the machine's lpoptions (CUPS_SERVERROOT is the scheduler's folder).
     QString writeSystemOptions(const QString& lines);
+    // Writes the lpoptions that libcups saves to for this process (the user's, or the
+    // machine's for root from libcups 2.4.3 on), and empties the other, so that what a save
+    // writes is what is read.
+    QString writeSavedOptions(const QString& lines);
     QString makeDefault(const QString& queue);
     QString removeQueue(const QString& name);
     // With the reason a person reads, as an administrator gives it.
