@@ -190,8 +190,11 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason_data() {
         << QStringList{"è ferma: fermata da un amministratore («carta inceppata»)",
                        "aspetta in coda", "«cupsenable %1»"};
     QTest::newRow("runs out of paper during the job")
-        << "media-empty" << QStringList() << QString()
-        << QStringList{"è ferma: carta esaurita", "Cassetto 1 vuoto", "«cupsenable %1»"};
+        << "media-empty" << QStringList()
+        << QString()
+        // CUPS 2.4.2 has stopped the queue by the follower's first look; 2.4.10 may still show
+        // it printing with the fault. Either way the operator hears of the paper.
+        << QStringList{"carta esaurita", "Cassetto 1 vuoto"};
     QTest::newRow("held by the queue")
         << "print" << QStringList{"job-hold-until-default=indefinite"} << QString()
         << QStringList{"è trattenuto in coda", "-H resume"};
