@@ -76,7 +76,9 @@ void TestJobFollower::addTestQueue(const QString& name, const QString& mode,
 
 int TestJobFollower::printOn(const QString& queue, print::JobFollower& follower, int first,
                              int last) {
-    if (!scheduler.makeDefault(queue).isEmpty()) {
+    // Each way out says why, so that a failure under load can be told from a fault.
+    if (const QString refused = scheduler.makeDefault(queue); !refused.isEmpty()) {
+        qWarning("the queue was not made the default: %s", qPrintable(refused));
         return 0;
     }
     const std::size_t before = follower.following();
@@ -89,6 +91,7 @@ int TestJobFollower::printOn(const QString& queue, print::JobFollower& follower,
         return 0;
     }
     if (follower.following() != before + 1) {
+        qWarning("the job was not handed to the follower");
         return 0;
     }
     cups_job_t* jobs = nullptr;
