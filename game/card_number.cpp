@@ -18,6 +18,20 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The text as typed, for a message; past 24 bytes cut at a character's start, with "…", so that
+// a long text is never shown as a number it is not.
+std::string shortened(std::string_view text) {
+    constexpr std::size_t longest = 24;
+    if (text.size() <= longest) {
+        return std::string(text);
+    }
+    std::size_t end = longest - 1;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end; // inside a character of several bytes
+    }
+    return std::string(text.substr(0, end)) + "…";
+}
+
 } // namespace
 
 std::int32_t parseCardNumber(std::string_view text) {
@@ -28,7 +42,7 @@ std::int32_t parseCardNumber(std::string_view text) {
     const std::string_view digits = number.front() == '+' ? number.substr(1) : number;
     std::int64_t value = 0;
     const auto [rest, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    const std::string shown(number.substr(0, 24));
+    const std::string shown = shortened(number);
     const bool signTwice = digits != number && !digits.empty() && digits.front() == '-';
     if (digits.empty() || signTwice || rest != digits.data() + digits.size() ||
         (error != std::errc() && error != std::errc::result_out_of_range)) {

@@ -256,6 +256,16 @@ void TestGameRules::cardNumbersAreReadStrictly_data() {
         << "99999999999999999999999" << qint64(-1)
         << "La cartella 99999999999999999999999 non esiste: i numeri vanno da -2147483648 a "
            "2147474774";
+    // A long text is shortened where it is shown, never cut into another number.
+    QTest::newRow("a thousand digits")
+        << QString(1000, '9') << qint64(-1)
+        << "La cartella " + QString(23, '9') +
+               "… non esiste: i numeri vanno da -2147483648 a 2147474774";
+    QTest::newRow("a long text, cut between characters")
+        << QString(22, '1') + QStringLiteral("àè") << qint64(-1)
+        << "«" + QString(22, '1') +
+               QStringLiteral("…» non è un numero di cartella: scrivere un "
+                              "numero intero");
 }
 
 void TestGameRules::cardNumbersAreReadStrictly() {
