@@ -80,6 +80,8 @@ public:
     const std::vector<DrawEvent>& events() const { return draw; }
     const std::vector<PlannedPrize>& plan() const { return prizes; }
     const std::vector<Award>& awards() const { return given; }
+    // The prizes given and not withdrawn, in the order given.
+    std::vector<const Award*> standing() const;
 
     // The first prize of the plan not yet given; nothing once all are.
     std::optional<PlannedPrize> nextPrize() const;
@@ -120,8 +122,6 @@ public:
 private:
     // Whether the card holds the prize on the board now.
     bool holds(PlannedPrize prize, std::int32_t card, std::vector<int>& rows) const;
-    // The prizes given and not withdrawn.
-    std::vector<const Award*> standing() const;
 
     std::vector<PlannedPrize> prizes;
     std::vector<DrawEvent> draw;

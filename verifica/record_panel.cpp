@@ -133,13 +133,12 @@ void RecordPanel::givePrize() {
 
 // A prize given by mistake: asked first, since it goes back to the game; it stays in the record.
 void RecordPanel::withdrawPrize() {
-    const auto& awards = evening.current().awards();
-    const auto last = std::find_if(awards.rbegin(), awards.rend(),
-                                   [](const game::Award& award) { return !award.withdrawn; });
-    if (last == awards.rend()) {
+    const std::vector<const game::Award*> standing = evening.current().standing();
+    if (standing.empty()) {
         emit message(QStringLiteral("Nessun premio da ritirare in questa partita"));
         return;
     }
+    const game::Award* last = standing.back();
     const QString what = QStringLiteral("%1 alla cartella %2")
                              .arg(panel::prizeWithArticle(last->prize))
                              .arg(last->card);

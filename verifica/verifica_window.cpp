@@ -355,5 +355,9 @@ void VerificaWindow::showBoard() {
     }
     recordPanel->show();
     cardPanel->show(board(), evening.current());
-    winnersPanel->update({board(), evening.current().nextPrize(), evening.current().awards()});
+    std::vector<game::Award> standing;
+    for (const game::Award* award : evening.current().standing()) {
+        standing.push_back(*award);
+    }
+    winnersPanel->update({board(), evening.current().nextPrize(), std::move(standing)});
 }

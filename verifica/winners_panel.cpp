@@ -179,11 +179,10 @@ void WinnersPanel::showWinners() {
     }
     progressTimer->stop();
     stopButton->setEnabled(false);
-    // The cards that have the prize already, and for the tombolino those that have the tombola;
-    // a prize withdrawn is no longer theirs.
+    // The cards that have the prize already, and for the tombolino those that have the tombola.
     std::erase_if(winners.cards, [&](const game::Winner& winner) {
         return std::any_of(basis.awards.begin(), basis.awards.end(), [&](const game::Award& award) {
-            return !award.withdrawn && award.card == winner.cardNumber &&
+            return award.card == winner.cardNumber &&
                    (award.prize == *searchedPrize ||
                     (*searchedPrize == game::PlannedPrize::tombolino &&
                      award.prize == game::PlannedPrize::tombola));

@@ -21,7 +21,7 @@ class QPushButton;
 class QTimer;
 
 // What a search for the winners goes by: the board now, the prize the game is at, and the
-// prizes given, whose cards are not listed again.
+// prizes given and standing (not withdrawn), whose cards are not listed again.
 struct SearchBasis {
     game::Board board;
     std::optional<game::PlannedPrize> prize;
