@@ -33,6 +33,8 @@ private slots:
 private:
     // A tmpfs of 64 KiB of the test's own; empty where it cannot be mounted (without root).
     QString mountSmall(const char* name);
+    // Fills the file system that `filler` is on; the file is left open, to be emptied later.
+    static void fill(QFile& filler);
 
     QString path() const { return folder->filePath(QStringLiteral("dati/tabellone.txt")); }
 
@@ -49,6 +51,12 @@ void TestBoardFile::cleanup() {
     if (!mounted.isEmpty()) {
         umount2(qPrintable(mounted), MNT_DETACH);
         mounted.clear();
+    }
+}
+
+void TestBoardFile::fill(QFile& filler) {
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'x')) == 4096) {
     }
 }
 
@@ -163,9 +171,7 @@ void TestBoardFile::saveOnAFullDiskKeepsThePreviousBoard() {
     BoardFile file(boardPath);
     file.save(board);
     QFile filler(small + QStringLiteral("/riempitivo"));
-    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    while (filler.write(QByteArray(4096, 'x')) == 4096) {
-    }
+    fill(filler);
 
     game::Evening more = board;
     more.current().mark(7, 1734500001);
@@ -207,9 +213,7 @@ void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater() {
     saved.current().mark(5, 1734500000);
     BoardFile(boardPath).save(saved);
     QFile filler(small + QStringLiteral("/riempitivo"));
-    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    while (filler.write(QByteArray(4096, 'x')) == 4096) {
-    }
+    fill(filler);
 
     BoardFile file(boardPath);
     const BoardFile::Taking taking = file.take();

@@ -1,12 +1,12 @@
 #include "game/prizes.h"
 #include "italian/qt_texts.h"
+#include "tests/support/offscreen_screens.h"
 #include "verifica/hall_screen.h"
 #include "verifica/verifica_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -360,29 +360,11 @@ void TestHallScreen::showsAClaimedCardThenTheBoardAgain() {
 // The operator's laptop, and the hall's screens beside it.
 int main(int argc, char** argv) {
     QTemporaryDir configuration;
-    const QString path = configuration.filePath(QStringLiteral("screens.json"));
-    QFile file(path);
-    if (!configuration.isValid() || !file.open(QIODevice::WriteOnly)) {
+    if (!useOffscreenScreens(
+            configuration,
+            {{1366, 768}, {1024, 768}, {1280, 1024}, {1366, 768}, {1920, 1080}, {3840, 2160}})) {
         return 1;
     }
-    QByteArray screens = R"({"screens": [)";
-    int x = 0;
-    const QList<QSize> sizes{{1366, 768}, {1024, 768},  {1280, 1024},
-                             {1366, 768}, {1920, 1080}, {3840, 2160}};
-    for (qsizetype index = 0; index < sizes.size(); ++index) {
-        screens += QStringLiteral(R"(%1{"name": "HDMI-%2", "x": %3, "y": 0, "width": %4,
-            "height": %5, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1})")
-                       .arg(index ? "," : "")
-                       .arg(index)
-                       .arg(x)
-                       .arg(sizes[index].width())
-                       .arg(sizes[index].height())
-                       .toUtf8();
-        x += sizes[index].width();
-    }
-    file.write(screens + "]}");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
     QApplication application(argc, argv);
     TestHallScreen test;
     return QTest::qExec(&test, argc, argv);

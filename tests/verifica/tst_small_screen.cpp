@@ -1,8 +1,8 @@
+#include "tests/support/offscreen_screens.h"
 #include "verifica/verifica_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -67,15 +67,9 @@ void TestSmallScreen::windowFitsItsScreenAndReachesEveryControl() {
 // QT_SCALE_FACTOR, 1.5 unless the test's environment says otherwise, before Qt starts.
 int main(int argc, char** argv) {
     QTemporaryDir configuration;
-    const QString path = configuration.filePath(QStringLiteral("screens.json"));
-    QFile file(path);
-    if (!configuration.isValid() || !file.open(QIODevice::WriteOnly)) {
+    if (!useOffscreenScreens(configuration, {{1366, 768}})) {
         return 1;
     }
-    file.write(R"({"screens": [{"name": "eDP-1", "x": 0, "y": 0, "width": 1366, "height": 768,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
     if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
         qputenv("QT_SCALE_FACTOR", "1.5");
     }

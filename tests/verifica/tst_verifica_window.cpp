@@ -70,6 +70,17 @@ private:
         QTest::mouseClick(control<QPushButton>(QStringLiteral("numero%1").arg(number)),
                           Qt::LeftButton);
     }
+    // Clicks the first `count` numbers of the card's first row on the board.
+    void clickFirstOfRow(std::int32_t card, int count) {
+        const game::Card printed = game::cardFor(card);
+        int clicked = 0;
+        for (int number : printed[0]) {
+            if (number && clicked < count) {
+                clickNumber(number);
+                ++clicked;
+            }
+        }
+    }
     // A click on a drawn number asks before it takes it back; the answer is given here, and
     // the question returned.
     QString takeBack(int number, QMessageBox::StandardButton answer = QMessageBox::Yes) {
@@ -516,14 +527,7 @@ void TestVerificaWindow::theEveningsPlanIsTheOrganisers() {
     QCOMPARE(BoardFile(boardPath()).load().evening.current().plan(), plan);
 
     // Once a prize is given, the plan of this game stays as it was.
-    const game::Card card = game::cardFor(1);
-    int inRow = 0;
-    for (int number : card[0]) {
-        if (number && inRow < 3) {
-            clickNumber(number);
-            ++inRow;
-        }
-    }
+    clickFirstOfRow(1, 3);
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
     QCOMPARE(text("messaggio"), QString());
     QVERIFY(!control<QCheckBox>("premio_tombola")->isEnabled());
@@ -637,14 +641,7 @@ void TestVerificaWindow::everyControlHasANameOfItsOwn() {
 void TestVerificaWindow::onlyCardsSoldWin() {
     control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
     typeAndEnter("allaCartella", QStringLiteral("200"));
-    const game::Card card = game::cardFor(230);
-    int marked = 0;
-    for (int number : card[0]) {
-        if (number && marked < 2) {
-            clickNumber(number);
-            ++marked;
-        }
-    }
+    clickFirstOfRow(230, 2);
     typeAndEnter("cartellaPremiata", QStringLiteral("230"));
     QCOMPARE(text("messaggio"), QStringLiteral("La cartella 230 non è tra le cartelle vendute "
                                                "(dalla 1 alla 200): non può avere un premio"));
@@ -662,14 +659,7 @@ void TestVerificaWindow::onlyCardsSoldWin() {
 void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
     control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
     typeAndEnter("allaCartella", QStringLiteral("1"));
-    const game::Card card = game::cardFor(1);
-    int marked = 0;
-    for (int number : card[0]) {
-        if (number && marked < 2) {
-            clickNumber(number);
-            ++marked;
-        }
-    }
+    clickFirstOfRow(1, 2);
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
     QTRY_COMPARE_WITH_TIMEOUT(text("statoRicerca"),
