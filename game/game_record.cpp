@@ -264,8 +264,8 @@ void GameRecord::setSold(std::int32_t first, std::int32_t last) {
     soldRange = {first, last};
 }
 
-bool GameRecord::isSold(std::int32_t card) const {
-    return !soldRange || (card >= soldRange->first && card <= soldRange->second);
+bool isSold(const SoldRange& sold, std::int32_t card) {
+    return !sold || (card >= sold->first && card <= sold->second);
 }
 
 } // namespace game

@@ -29,6 +29,12 @@ std::vector<PlannedPrize> defaultPlan();
 // What a card must hold on the board for a prize of the plan: the tombolino is a tombola.
 Prize cardPrize(PlannedPrize prize);
 
+// The cards sold of a game: from the first to the last, both included; none set means any card.
+using SoldRange = std::optional<std::pair<std::int32_t, std::int32_t>>;
+
+// Whether the card is among the cards sold; any card is while they are not set.
+bool isSold(const SoldRange& sold, std::int32_t card);
+
 // A winner's name as it is kept: on one line, with line breaks and other control characters
 // (a paste from a list) as blanks, and no blanks around it.
 std::string nameOnOneLine(std::string name);
@@ -113,9 +119,8 @@ public:
     void restore(Award award) { given.push_back(std::move(award)); }
 
     void setSold(std::int32_t first, std::int32_t last);
-    std::optional<std::pair<std::int32_t, std::int32_t>> sold() const { return soldRange; }
-    // Whether the card is among the cards sold; any card is while they are not set.
-    bool isSold(std::int32_t card) const;
+    SoldRange sold() const { return soldRange; }
+    bool isSold(std::int32_t card) const { return game::isSold(soldRange, card); }
 
     bool operator==(const GameRecord&) const = default;
 
@@ -127,7 +132,7 @@ private:
     std::vector<DrawEvent> draw;
     Board current;
     std::vector<Award> given;
-    std::optional<std::pair<std::int32_t, std::int32_t>> soldRange;
+    SoldRange soldRange;
 };
 
 } // namespace game

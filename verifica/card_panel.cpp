@@ -104,7 +104,7 @@ void CardPanel::refresh() {
         prizeLabel->clear();
         return;
     }
-    const QString unsold = sold && (*shown < sold->first || *shown > sold->second)
+    const QString unsold = !game::isSold(sold, *shown)
                                ? QStringLiteral(" — non venduta (vendute dalla %1 alla %2)")
                                      .arg(sold->first)
                                      .arg(sold->second)

@@ -44,5 +44,5 @@ private:
     std::optional<std::int32_t> shown;
     game::Card printed{};
     game::Board board;
-    std::optional<std::pair<std::int32_t, std::int32_t>> sold;
+    game::SoldRange sold;
 };
