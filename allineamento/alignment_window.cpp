@@ -145,7 +145,7 @@ void AlignmentWindow::loadDefaultPrinter() {
         printerName = destination.name();
         printer->setText(QStringLiteral("Le cartelle vanno sulla stampante «%1».")
                              .arg(QString::fromStdString(printerName)));
-        showStoredValues(destination.get());
+        showStoredValues(destination.stored());
     } catch (const std::exception& error) {
         printer->setText(QStringLiteral("Nessuna stampante per le cartelle."));
         for (QLineEdit* field : values) {
@@ -160,12 +160,11 @@ void AlignmentWindow::loadDefaultPrinter() {
 
 // Each value as lpoptions hold it: a valid one in Italian, one that is not as it stands,
 // marked, so that the others stay as they are.
-void AlignmentWindow::showStoredValues(const cups_dest_t& destination) {
+void AlignmentWindow::showStoredValues(const print::StoredOptions& stored) {
     QStringList invalid;
     for (std::size_t index = 0; index < values.size(); ++index) {
         const print::CorrectionValue& value = print::correctionValues[index];
-        const char* text =
-            cupsGetOption(value.option, destination.num_options, destination.options);
+        const char* text = stored.find(value.option);
         const std::optional<std::int32_t> tenths =
             text ? print::validTenths(value, text) : std::optional<std::int32_t>(0);
         values[index]->setText(tenths ? QString::fromStdString(print::tenthsText(*tenths, ','))

@@ -2,6 +2,7 @@
 
 #include "print/correction.h"
 #include "print/job_follower.h"
+#include "print/printer_destination.h"
 
 #include <QWidget>
 
@@ -39,7 +40,7 @@ private:
     void saveCorrection();
     void reportJob(const QString& message);
 
-    void showStoredValues(const cups_dest_t& destination);
+    void showStoredValues(const print::StoredOptions& stored);
     // The correction typed, when every value is valid.
     std::optional<print::Correction> enteredCorrection() const;
     void updateButtons();

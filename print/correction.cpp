@@ -97,23 +97,22 @@ std::string destinationName(const cups_dest_t& destination) {
     return name;
 }
 
-Correction correctionOf(const cups_dest_t& destination) {
+Correction correctionOf(const std::string& name, int count, cups_option_t* options) {
     Correction correction;
     for (const CorrectionValue& value : correctionValues) {
-        const char* text =
-            cupsGetOption(value.option, destination.num_options, destination.options);
+        const char* text = cupsGetOption(value.option, count, options);
         if (!text) {
             continue;
         }
         const std::optional<std::int32_t> tenths = validTenths(value, text);
         if (!tenths) {
-            throw PrintError("La correzione della stampante «" + destinationName(destination) +
+            throw PrintError("La correzione della stampante «" + name +
                              "» non è valida: " + value.option + "=" + text +
                              " (serve un numero da " + tenthsText(-value.limitTenths) + " a " +
                              tenthsText(value.limitTenths) + " " + value.unit +
                              ", con al più un decimale). Correggerla con Allineamento cartelle."
                              "\nPer chi gestisce il computer: «lpoptions -p " +
-                             destinationName(destination) + " -o " + value.option + "=0».");
+                             name + " -o " + value.option + "=0».");
         }
         correction.*value.field = *tenths;
     }

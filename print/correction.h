@@ -69,10 +69,10 @@ std::optional<std::int32_t> validTenths(const CorrectionValue& value, std::strin
 // The limits of a value for a person: "da -10,0 a +10,0 mm".
 std::string limitsText(const CorrectionValue& value);
 
-// The correction that the options of `destination` hold; a value that is not set is 0. Throws
-// PrintError naming the printer, the option and its value when a value is not a number with at
-// most one decimal or lies beyond its limit.
-Correction correctionOf(const cups_dest_t& destination);
+// The correction that the options of the destination `name` hold; a value that is not set is
+// 0. Throws PrintError naming the destination, the option and its value when a value is not a
+// number with at most one decimal or lies beyond its limit.
+Correction correctionOf(const std::string& name, int count, cups_option_t* options);
 
 // The correction in words, for a person: "x +1,5 mm, y -0,3 mm, allungamento x 0 ‰, y +2 ‰".
 std::string correctionText(const Correction& correction);

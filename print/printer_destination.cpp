@@ -1,5 +1,9 @@
 #include "print/printer_destination.h"
 
+#include "print/lpoptions_file.h"
+
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,34 +62,22 @@ std::optional<LocalDefault> localDefault() {
     return std::nullopt;
 }
 
-// Whether the lpoptions file at `path` has a line for the destination `name` that holds every
-// one of `options` ("name=value") as written. Only a regular file of sane size is read.
-bool holdsOptions(const std::string& path, const std::string& name,
-                  const std::vector<std::string>& options) {
-    struct stat about = {};
-    if (stat(path.c_str(), &about) != 0 || !S_ISREG(about.st_mode) ||
-        about.st_size > 16 * 1024 * 1024) {
-        return false;
+// The correction that the lpoptions file at `path` keeps for `name`, as the program reads it;
+// nothing unless the file sets every value of it.
+std::optional<Correction> correctionIn(const std::string& path, const std::string& name) {
+    const std::optional<std::string> text = readOptionsFile(path);
+    if (!text) {
+        return std::nullopt;
     }
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        std::istringstream words(line);
-        std::string keyword;
-        std::string destination;
-        if (!(words >> keyword >> destination) || destination != name ||
-            (strcasecmp(keyword.c_str(), "dest") != 0 &&
-             strcasecmp(keyword.c_str(), "default") != 0)) {
-            continue;
+    cups_option_t* options = nullptr;
+    const int count = cupsParseOptions(destinationOptions(*text, name).c_str(), 0, &options);
+    const auto release = qScopeGuard([&] { cupsFreeOptions(count, options); });
+    for (const CorrectionValue& value : correctionValues) {
+        if (!cupsGetOption(value.option, count, options)) {
+            return std::nullopt;
         }
-        std::vector<std::string> held;
-        for (std::string word; words >> word;) {
-            held.push_back(word);
-        }
-        return std::all_of(options.begin(), options.end(), [&](const std::string& option) {
-            return std::find(held.begin(), held.end(), option) != held.end();
-        });
     }
-    return false;
+    return correctionOf(name, count, options);
 }
 
 const std::string noDefaultPrinter =
@@ -101,7 +93,54 @@ struct DestinationsDeleter {
 
 } // namespace
 
+StoredOptions StoredOptions::of(const std::string& name) {
+    StoredOptions stored(name);
+    // libcups reads the machine's file, then the user's over it.
+    for (const std::string& path : {machineOptionsFile(), userOptionsFile()}) {
+        if (const std::optional<std::string> text = readOptionsFile(path)) {
+            stored.count = cupsParseOptions(destinationOptions(*text, name).c_str(), stored.count,
+                                            &stored.options);
+        }
+    }
+    return stored;
+}
+
+StoredOptions::StoredOptions(StoredOptions&& other) noexcept
+    : name(std::move(other.name))
+    , count(std::exchange(other.count, 0))
+    , options(std::exchange(other.options, nullptr)) {}
+
+StoredOptions& StoredOptions::operator=(StoredOptions&& other) noexcept {
+    std::swap(name, other.name);
+    std::swap(count, other.count);
+    std::swap(options, other.options);
+    return *this;
+}
+
+StoredOptions::~StoredOptions() {
+    cupsFreeOptions(count, options);
+}
+
+const char* StoredOptions::find(const char* option) const {
+    return cupsGetOption(option, count, options);
+}
+
+Correction StoredOptions::correction() const {
+    return correctionOf(name, count, options);
+}
+
+void checkOptionsFiles() {
+    for (const std::string& path : {machineOptionsFile(), userOptionsFile()}) {
+        readOptionsFile(path);
+    }
+}
+
+PrinterDestination::PrinterDestination(cups_dest_t* destination)
+    : destination(destination)
+    , storedOptions(StoredOptions::of(destinationName(*destination))) {}
+
 PrinterDestination PrinterDestination::findDefault(const CupsConnection& connection) {
+    checkOptionsFiles();
     if (cups_dest_t* found = cupsGetNamedDest(connection.get(), nullptr, nullptr)) {
         return PrinterDestination(found);
     }
@@ -145,44 +184,30 @@ std::string userOptionsFile() {
 
 std::string saveCorrection(const std::string& name, const Correction& correction,
                            std::chrono::milliseconds stallTimeout) {
+    checkOptionsFiles();
     const CupsConnection connection(stallTimeout);
-    cups_dest_t* list = nullptr;
-    int count = cupsGetDests2(connection.get(), &list);
-    if (count == 0 && !succeeded(cupsLastError())) {
-        throw connection.failure("la lettura delle stampanti",
-                                 "Impossibile leggere le stampanti: " + lastCupsError());
-    }
     const auto slash = name.find('/');
     const std::string printer = name.substr(0, slash);
     const char* instance = slash == std::string::npos ? nullptr : name.c_str() + slash + 1;
-    if (!cupsGetDest(printer.c_str(), nullptr, count, list)) {
-        cupsFreeDests(count, list);
+    if (!std::unique_ptr<cups_dest_t, DestinationsDeleter>(
+            cupsGetNamedDest(connection.get(), printer.c_str(), nullptr), {1})) {
+        if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+            throw connection.failure("la lettura delle stampanti",
+                                     "Impossibile leggere le stampanti: " + lastCupsError());
+        }
         throw PrintError("La stampante «" + printer +
                          "» non esiste nel sistema di stampa (lpstat -p elenca le stampanti)");
     }
-    // Adding an instance copies the printer's options into it.
-    count = cupsAddDest(printer.c_str(), instance, count, &list);
-    const std::unique_ptr<cups_dest_t, DestinationsDeleter> destinations(list, {count});
-    cups_dest_t* destination = cupsGetDest(printer.c_str(), instance, count, list);
     std::vector<std::string> written;
     for (const CorrectionValue& value : correctionValues) {
-        const std::string text = tenthsText(correction.*value.field);
-        destination->num_options = cupsAddOption(value.option, text.c_str(),
-                                                 destination->num_options, &destination->options);
-        written.push_back(std::string(value.option) + "=" + text);
+        written.push_back(std::string(value.option) + "=" + tenthsText(correction.*value.field));
     }
     const std::string wanted = savedOptionsFile();
-    errno = 0;
-    if (cupsSetDests2(connection.get(), count, list) != 0) {
-        const int error = errno;
-        throw connection.failure("il salvataggio della correzione",
-                                 "Impossibile salvare la correzione di «" + name + "» in " +
-                                     wanted +
-                                     (error ? ": " + std::string(std::strerror(error)) : ""));
-    }
+    replaceOptionsFile(
+        wanted, [&](std::string_view text) { return withDestinationOptions(text, name, written); });
     std::string saved;
     for (const std::string& file : {wanted, userOptionsFile(), machineOptionsFile()}) {
-        if (holdsOptions(file, name, written)) {
+        if (correctionIn(file, name) == correction) {
             saved = file;
             break;
         }
@@ -194,7 +219,8 @@ std::string saveCorrection(const std::string& name, const Correction& correction
     const std::unique_ptr<cups_dest_t, DestinationsDeleter> again(
         cupsGetNamedDest(connection.get(), printer.c_str(), instance), {1});
     const std::optional<Correction> readBack =
-        again ? std::optional(correctionOf(*again)) : std::nullopt;
+        again ? std::optional(correctionOf(name, again->num_options, again->options))
+              : std::nullopt;
     if (readBack != correction) {
         throw PrintError(
             "La correzione di «" + name + "» è salvata in " + saved +

@@ -8,45 +8,81 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace print {
+
+// The options that the lpoptions files keep for one destination, the user's over the machine's,
+// read by the program itself: libcups reads lines of at most 8 kB, and says nothing of a file
+// it cannot read.
+class StoredOptions {
+public:
+    // Throws PrintError when a file is there but cannot be read safely.
+    static StoredOptions of(const std::string& name);
+    StoredOptions(StoredOptions&& other) noexcept;
+    StoredOptions& operator=(StoredOptions&& other) noexcept;
+    ~StoredOptions();
+
+    // The value of `option`, or nullptr.
+    const char* find(const char* option) const;
+    // The correction they hold; throws PrintError for a value that is not valid.
+    Correction correction() const;
+
+private:
+    StoredOptions(std::string name)
+        : name(std::move(name)) {}
+
+    std::string name;
+    int count = 0;
+    cups_option_t* options = nullptr;
+};
 
 // The destination that CUPS takes as the default, as it stands when it is looked up: LPDEST or
 // PRINTER, then lpoptions, then the scheduler's default; with its options, the machine's and
 // the user's lpoptions for it among them.
 class PrinterDestination {
 public:
-    // Throws PrintError when there is no default, when the default names a printer the
-    // scheduler lacks (saying where it was chosen), or when the scheduler does not answer.
+    // Throws PrintError when an lpoptions file cannot be read safely, when there is no default,
+    // when the default names a printer the scheduler lacks (saying where it was chosen), or
+    // when the scheduler does not answer.
     static PrinterDestination findDefault(const CupsConnection& connection);
     static PrinterDestination findDefault(std::chrono::milliseconds stallTimeout);
 
     // "printer" or "printer/instance".
     std::string name() const { return destinationName(*destination); }
     cups_dest_t& get() const { return *destination; }
-    // The correction its options hold; throws PrintError for a value that is not valid.
-    Correction correction() const { return correctionOf(*destination); }
+    // What the lpoptions files keep for it.
+    const StoredOptions& stored() const { return storedOptions; }
+    // The correction they hold; throws PrintError for a value that is not valid.
+    Correction correction() const { return storedOptions.correction(); }
 
 private:
     struct Deleter {
         void operator()(cups_dest_t* destination) const { cupsFreeDests(1, destination); }
     };
-    explicit PrinterDestination(cups_dest_t* destination)
-        : destination(destination) {}
+    explicit PrinterDestination(cups_dest_t* destination);
 
     std::unique_ptr<cups_dest_t, Deleter> destination;
+    StoredOptions storedOptions;
 };
 
+// Throws PrintError when one of the lpoptions files that libcups reads (the machine's and the
+// user's) is there but cannot be read safely: libcups would hang on a pipe or a device, and
+// take an unreadable file for an empty one. Called before anything asks libcups for a
+// destination.
+void checkOptionsFiles();
+
 // Keeps `correction` as the options of the destination `name` ("printer" or "printer/instance")
-// in lpoptions, through libcups, which writes the file anew with every other destination and
-// option it holds: the user's file, or for root the machine's from libcups 2.4.3 on. An
-// instance that lpoptions does not have yet is added, with the printer's options.
+// in the lpoptions file that libcups would write (the user's, or for root the machine's from
+// libcups 2.4.3 on), changing only that destination's line: every other line is kept as it is,
+// those of printers the scheduler does not know now among them. An instance that lpoptions does
+// not have yet is added, with the options of its printer's line.
 //
 // Returns the file that holds the correction now, found by reading the files back; libcups is
 // then asked for the destination again, and must give the correction saved. Throws PrintError
-// when the printer does not exist, the scheduler does not answer, the file cannot be written,
-// or the correction read back is not the one saved (a file that libcups reads over the one it
-// wrote, such as root's own lpoptions where libcups writes the machine's).
+// when the printer does not exist, the scheduler does not answer, the file cannot be read or
+// written safely, or the correction read back is not the one saved (a file that libcups reads
+// over the one written, such as root's own lpoptions over the machine's).
 std::string saveCorrection(const std::string& name, const Correction& correction,
                            std::chrono::milliseconds stallTimeout);
 

@@ -6,13 +6,17 @@
 #include "print/system_printer.h"
 #include "print/test_page.h"
 #include "tests/support/private_scheduler.h"
+#include "tests/support/without_file_override.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -27,6 +31,8 @@ private slots:
     void valueText();
     void badValueRefusesRunAndTestPageBeforeAnythingIsPrinted_data();
     void badValueRefusesRunAndTestPageBeforeAnythingIsPrinted();
+    void optionsFileThatCannotBeReadRefusesEverything_data();
+    void optionsFileThatCannotBeReadRefusesEverything();
     void savingKeepsEveryOtherDestinationAndOption();
     void savingAnInstanceThatIsNotInTheFileYet();
     void savingForAMissingPrinterIsRefused();
@@ -36,6 +42,8 @@ private:
     // The options of the line of the saved lpoptions that begins with `start` ("Dest Sala"),
     // sorted; "(missing)" when there is none.
     QStringList savedLine(const QString& start) const;
+    // The whole text of the file the last save went to.
+    QString savedText() const;
     // The file the last save went to, as the save says.
     QString savedIn;
 
@@ -65,6 +73,12 @@ QStringList TestCorrection::savedLine(const QString& start) const {
         }
     }
     return {QStringLiteral("(missing)")};
+}
+
+QString TestCorrection::savedText() const {
+    QFile file(savedIn);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                          : QStringLiteral("(no file)");
 }
 
 void TestCorrection::valueText_data() {
@@ -154,34 +168,102 @@ void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted() {
     QCOMPARE(scheduler.receivedDocuments().size(), before);
 }
 
+void TestCorrection::optionsFileThatCannotBeReadRefusesEverything_data() {
+    QTest::addColumn<bool>("users");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("the user's, unreadable") << true << "unreadable"
+                                            << "non si possono leggere: Permission denied";
+    QTest::newRow("the user's, a pipe") << true << "fifo"
+                                        << "non sono un file ma una pipe";
+    QTest::newRow("the machine's, a link to /dev/zero") << false << "zero"
+                                                        << "non sono un file ma un dispositivo";
+}
+
+// A correction that may be in a file that cannot be read is not taken for no correction: the
+// run, the test page and a save refuse at once, naming the file, and nothing is printed.
+void TestCorrection::optionsFileThatCannotBeReadRefusesEverything() {
+    QFETCH(bool, users);
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const std::string path = users ? print::userOptionsFile() : print::machineOptionsFile();
+    QVERIFY(scheduler.writeSavedOptions("Dest Ufficio cartelle-offset-x=1\n").isEmpty());
+    QVERIFY(QFile::remove(QString::fromStdString(path)));
+    const auto forget = qScopeGuard([&] {
+        QFile::remove(QString::fromStdString(path));
+        scheduler.writeSavedOptions(QString());
+    });
+    if (kind == "unreadable") {
+        QVERIFY(scheduler.writeUserOptions("Dest Ufficio cartelle-offset-x=1\n").isEmpty());
+        QCOMPARE(chmod(path.c_str(), 0), 0);
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(path.c_str(), 0644), 0);
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromStdString(path)));
+    }
+    const WithoutFileOverride asAUser;
+    const qsizetype before = scheduler.receivedDocuments().size();
+    const auto refuses = [&](const char* what, const std::function<void()>& action) {
+        try {
+            action();
+            QFAIL(what);
+        } catch (const std::exception& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.contains(QString::fromStdString(path)) && message.contains(said),
+                     error.what());
+        }
+    };
+    refuses("the run printed", [&] {
+        const auto surface = print::makeSystemPrinter();
+        print::CardPrinter(card, *surface).printRange("1", "8");
+    });
+    refuses("the test page printed", [] {
+        print::CupsSink sink;
+        print::printTestPage(sink);
+    });
+    refuses("saved", [] { print::saveCorrection("Ufficio", {}, 5s); });
+    QCOMPARE(scheduler.receivedDocuments().size(), before);
+}
+
+// Only the saved destination's line changes: a printer the scheduler does not know now, a
+// comment, a long line and the user's default stay as they were, byte for byte, with LPDEST set.
 void TestCorrection::savingKeepsEveryOtherDestinationAndOption() {
-    QVERIFY(scheduler
-                .writeSavedOptions("Dest Sala media-source=tray-3 cartelle-offset-y=-2\n"
-                                   "Dest Ufficio job-priority=80 cartelle-stretch-x=4.5\n"
-                                   "Dest Ufficio/cartoncino media-source=manual\n"
-                                   "Default Ufficio/cartoncino\n")
-                .isEmpty());
+    const QString longOption = QStringLiteral(" note=") + QString(20000, 'x');
+    const QString before = "Dest Sala media-source=tray-3 cartelle-offset-y=-2\n"
+                           "# the office's printers\n"
+                           "Dest Casa media-source=tray-9 cartelle-offset-x=3" +
+                           longOption +
+                           "\n"
+                           "dest ufficio  job-priority=80\tCartelle-Stretch-X=4.5 "
+                           "title=\"cartelle-offset-x=9 here\"  # kept\n"
+                           "Dest Ufficio cartelle-offset-x=7\n"
+                           "Default Ufficio/cartoncino\n";
+    QVERIFY(scheduler.writeSavedOptions(before).isEmpty());
     const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });
+    qputenv("LPDEST", "Ufficio");
+    const auto unset = qScopeGuard([] { qunsetenv("LPDEST"); });
 
     savedIn = QString::fromStdString(print::saveCorrection("Ufficio", {15, -3, 0, 12}, 5s));
 
-    QCOMPARE(savedLine("Dest Sala"), (QStringList{"cartelle-offset-y=-2", "media-source=tray-3"}));
-    // libcups gives an instance the options of its printer that come before it in the file.
-    QCOMPARE(savedLine("Default Ufficio/cartoncino"),
-             (QStringList{"cartelle-stretch-x=4.5", "job-priority=80", "media-source=manual"}));
-    QCOMPARE(savedLine("Dest Ufficio"),
-             (QStringList{"cartelle-offset-x=1.5", "cartelle-offset-y=-0.3", "cartelle-stretch-x=0",
-                          "cartelle-stretch-y=1.2", "job-priority=80"}));
-    // libcups reads back the default it had, and the printer's new correction.
-    const print::PrinterDestination chosen = print::PrinterDestination::findDefault(5s);
-    QCOMPARE(chosen.name(), std::string("Ufficio/cartoncino"));
-    qputenv("LPDEST", "Ufficio");
-    const auto unset = qScopeGuard([] { qunsetenv("LPDEST"); });
+    QCOMPARE(savedText(), QString("Dest Sala media-source=tray-3 cartelle-offset-y=-2\n"
+                                  "# the office's printers\n"
+                                  "Dest Casa media-source=tray-9 cartelle-offset-x=3" +
+                                  longOption +
+                                  "\n"
+                                  "dest ufficio cartelle-offset-x=1.5 cartelle-offset-y=-0.3 "
+                                  "cartelle-stretch-x=0 cartelle-stretch-y=1.2  job-priority=80 "
+                                  "title=\"cartelle-offset-x=9 here\"  # kept\n"
+                                  "Dest Ufficio\n"
+                                  "Default Ufficio/cartoncino\n"));
     QCOMPARE(print::PrinterDestination::findDefault(5s).correction(),
              (print::Correction{15, -3, 0, 12}));
+    qunsetenv("LPDEST");
+    QCOMPARE(print::PrinterDestination::findDefault(5s).name(), std::string("Ufficio/cartoncino"));
 }
 
-// The instance takes the printer's options when it is first written, then its own correction.
+// The instance takes the options of its printer's line when it is first written, then its own
+// correction.
 void TestCorrection::savingAnInstanceThatIsNotInTheFileYet() {
     QVERIFY(scheduler.writeSavedOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
     const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });

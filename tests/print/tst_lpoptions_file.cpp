@@ -1,0 +1,346 @@
+#include "print/lpoptions_file.h"
+#include "print/print_error.h"
+#include "tests/support/without_file_override.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::string> correctionOptions{"cartelle-offset-x=1.5", "cartelle-offset-y=-2"};
+
+// An lpoptions file of 202 destinations, as a busy office's grows: printers, their instances and
+// their trays, each its own line.
+std::string manyDestinations() {
+    std::string text;
+    for (int printer = 0; printer < 101; ++printer) {
+        text += "Dest Stampante" + std::to_string(printer) + " media-source=tray-2\n";
+        text += "Dest Stampante" + std::to_string(printer) + "/copia sides=two-sided\n";
+    }
+    return text;
+}
+
+int destinationLines(const QByteArray& text) {
+    return static_cast<int>(text.count("\nDest ") + text.startsWith("Dest "));
+}
+
+} // namespace
+
+// The program's own reading and editing of lpoptions files: one destination's line changed and
+// every other byte kept, files that cannot be read safely refused, links and modes respected,
+// and saves at the same time, its own or another program's, never losing either.
+class TestLpoptionsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void editingOneDestination_data();
+    void editingOneDestination();
+    void readingOneDestinationsOptions();
+    void fileThatCannotBeReadSafelyIsRefused_data();
+    void fileThatCannotBeReadSafelyIsRefused();
+    void replacingKeepsTheLinkAndTheMode();
+    void replacingThroughALinkToSomethingElseIsRefused();
+    void replacingAReadOnlyFileIsRefused();
+    void twoSavesAtOnceBothSurvive();
+    void aSaveWhileAnotherProgramRewritesTheFileInPlace();
+
+private:
+    QString path(const char* name) const { return folder->filePath(QString::fromLatin1(name)); }
+    std::string pathText(const char* name) const { return path(name).toStdString(); }
+    QByteArray contents(const char* name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+    void write(const char* name, const QByteArray& text) const {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void TestLpoptionsFile::init() {
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+}
+
+void TestLpoptionsFile::editingOneDestination_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("no file yet") << QByteArray() << QByteArray("Ufficio")
+                                 << QByteArray("Dest Ufficio cartelle-offset-x=1.5 "
+                                               "cartelle-offset-y=-2\n");
+    QTest::newRow("appended after a last line without its line feed")
+        << QByteArray("Dest Sala sides=one-sided") << QByteArray("Ufficio")
+        << QByteArray("Dest Sala sides=one-sided\n"
+                      "Dest Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2\n");
+    QTest::newRow("old values replaced, in any capitals, others kept in place")
+        << QByteArray("Default Ufficio  CARTELLE-OFFSET-X=3 media-source=tray-2\t"
+                      "cartelle-offset-y=1 sides=two-sided\n")
+        << QByteArray("Ufficio")
+        << QByteArray("Default Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2 "
+                      "media-source=tray-2 sides=two-sided\n");
+    QTest::newRow("names compared without regard to case, as libcups does")
+        << QByteArray("dest UFFICIO/Cartoncino cartelle-offset-x=3\n")
+        << QByteArray("Ufficio/cartoncino")
+        << QByteArray("dest UFFICIO/Cartoncino cartelle-offset-x=1.5 cartelle-offset-y=-2\n");
+    QTest::newRow("quoted values that look like options left alone")
+        << QByteArray("Dest Ufficio job-name=\"a cartelle-offset-x=9 b\" "
+                      "note='x cartelle-offset-y=9' c={cartelle-offset-x=9 d}\n")
+        << QByteArray("Ufficio")
+        << QByteArray("Dest Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2 "
+                      "job-name=\"a cartelle-offset-x=9 b\" note='x cartelle-offset-y=9' "
+                      "c={cartelle-offset-x=9 d}\n");
+    QTest::newRow("a later line of the same destination loses the old values")
+        << QByteArray("Dest Ufficio a=1\nDest Sala b=2\nDest Ufficio cartelle-offset-x=3 c=3\n")
+        << QByteArray("Ufficio")
+        << QByteArray("Dest Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2 a=1\n"
+                      "Dest Sala b=2\nDest Ufficio c=3\n");
+    QTest::newRow("comments, other lines and an instance of the same printer kept")
+        << QByteArray("# mine\n  \nDest Ufficio/copia cartelle-offset-x=3\n"
+                      "Dest Ufficio a=1 # cartelle-offset-x=3\n")
+        << QByteArray("Ufficio")
+        << QByteArray("# mine\n  \nDest Ufficio/copia cartelle-offset-x=3\n"
+                      "Dest Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2 a=1 "
+                      "# cartelle-offset-x=3\n");
+    QTest::newRow("a new instance starts with its printer's options, not its correction")
+        << QByteArray("Dest Ufficio media-source=tray-2 cartelle-offset-x=3\n")
+        << QByteArray("Ufficio/cartoncino")
+        << QByteArray("Dest Ufficio media-source=tray-2 cartelle-offset-x=3\n"
+                      "Dest Ufficio/cartoncino cartelle-offset-x=1.5 cartelle-offset-y=-2 "
+                      "media-source=tray-2\n");
+}
+
+void TestLpoptionsFile::editingOneDestination() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, after);
+
+    QCOMPARE(QByteArray::fromStdString(print::withDestinationOptions(
+                 before.toStdString(), name.toStdString(), correctionOptions)),
+             after);
+}
+
+// The first line of a destination holds its options, however long it is: libcups' reader stops
+// at 8 kB and would never see the last ones.
+void TestLpoptionsFile::readingOneDestinationsOptions() {
+    const std::string longValue(20000, 'x');
+    const std::string text = "Dest Sala a=1\n"
+                             "DEST ufficio note=" +
+                             longValue +
+                             " cartelle-offset-x=2 tag=a\\#b # said\n"
+                             "Dest Ufficio cartelle-offset-x=5\n";
+    QCOMPARE(print::destinationOptions(text, "Ufficio"),
+             " note=" + longValue + " cartelle-offset-x=2 tag=a#b ");
+    QCOMPARE(print::destinationOptions(text, "Ufficio/cartoncino"), std::string());
+}
+
+void TestLpoptionsFile::fileThatCannotBeReadSafelyIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("a pipe") << "fifo"
+                            << "non sono un file ma una pipe";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "non sono un file ma un dispositivo";
+    QTest::newRow("a folder") << "folder"
+                              << "non sono un file ma una cartella";
+    QTest::newRow("too large") << "large"
+                               << "occupano 2097152 byte";
+    QTest::newRow("unreadable") << "unreadable"
+                                << "non si possono leggere: Permission denied";
+}
+
+// Each is refused at once with a message that names the file; none stalls the reader.
+void TestLpoptionsFile::fileThatCannotBeReadSafelyIsRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+
+    const std::string file = pathText("lpoptions");
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(file.c_str(), 0644), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path("lpoptions")));
+    } else if (kind == "folder") {
+        QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("lpoptions")));
+    } else if (kind == "large") {
+        write("lpoptions", "Dest Ufficio cartelle-offset-x=1\n");
+        QCOMPARE(truncate(file.c_str(), 2 * 1024 * 1024), 0);
+    } else {
+        write("lpoptions", "Dest Ufficio cartelle-offset-x=1\n");
+        QCOMPARE(chmod(file.c_str(), 0), 0);
+    }
+    const WithoutFileOverride asAUser;
+    try {
+        print::readOptionsFile(file);
+        QFAIL("read");
+    } catch (const print::PrintError& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(path("lpoptions")) && message.contains(said), error.what());
+    }
+    QCOMPARE(print::readOptionsFile(pathText("absent")), std::optional<std::string>());
+}
+
+// A link to a regular file is followed and kept; the file keeps the mode the user gave it.
+void TestLpoptionsFile::replacingKeepsTheLinkAndTheMode() {
+    write("private", "Dest Sala a=1\n");
+    QCOMPARE(chmod(pathText("private").c_str(), 0600), 0);
+    QVERIFY(QFile::link(path("private"), path("lpoptions")));
+
+    print::replaceOptionsFile(pathText("lpoptions"), [](std::string_view text) {
+        return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+    });
+
+    QVERIFY(QFileInfo(path("lpoptions")).isSymLink());
+    QCOMPARE(
+        contents("private"),
+        QByteArray("Dest Sala a=1\nDest Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2\n"));
+    struct stat about = {};
+    QCOMPARE(stat(pathText("private").c_str(), &about), 0);
+    QCOMPARE(about.st_mode & 07777, 0600u);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"lpoptions", "private"}));
+
+    // A new file, in a folder that is not there yet, is readable by all, as libcups makes it.
+    const std::string fresh = path("cups/lpoptions").toStdString();
+    print::replaceOptionsFile(fresh, [](std::string_view) { return std::string("Dest A b=1\n"); });
+    QCOMPARE(stat(fresh.c_str(), &about), 0);
+    QCOMPARE(about.st_mode & 07777, 0644u);
+}
+
+// A link to a pipe (or to /dev/null) is refused, and what it leads to is left alone; so is a
+// link that leads nowhere.
+void TestLpoptionsFile::replacingThroughALinkToSomethingElseIsRefused() {
+    QCOMPARE(mkfifo(pathText("pipe").c_str(), 0640), 0);
+    QVERIFY(QFile::link(path("pipe"), path("lpoptions")));
+    QVERIFY(QFile::link(path("nothing"), path("dangling")));
+    for (const char* name : {"lpoptions", "dangling"}) {
+        try {
+            print::replaceOptionsFile(pathText(name),
+                                      [](std::string_view) { return std::string("Dest A\n"); });
+            QFAIL("replaced");
+        } catch (const print::PrintError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains("collegamento simbolico"),
+                     error.what());
+        }
+    }
+    struct stat about = {};
+    QCOMPARE(stat(pathText("pipe").c_str(), &about), 0);
+    QVERIFY(S_ISFIFO(about.st_mode));
+    QCOMPARE(about.st_mode & 07777, 0640u);
+    QVERIFY(!QFile::exists(path("nothing")));
+}
+
+// A file the user made read-only is not replaced, though its folder could take a new one.
+void TestLpoptionsFile::replacingAReadOnlyFileIsRefused() {
+    write("lpoptions", "Dest Sala a=1\n");
+    QCOMPARE(chmod(pathText("lpoptions").c_str(), 0444), 0);
+    const WithoutFileOverride asAUser;
+    try {
+        print::replaceOptionsFile(pathText("lpoptions"),
+                                  [](std::string_view) { return std::string("Dest A\n"); });
+        QFAIL("replaced");
+    } catch (const print::PrintError& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains("non si possono salvare"), error.what());
+    }
+    QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\n"));
+}
+
+// Two windows saving the corrections of two printers, each twenty times as fast as it can, on a
+// file of 202 destinations: every save is in the file, and no other line is lost.
+void TestLpoptionsFile::twoSavesAtOnceBothSurvive() {
+    write("lpoptions", QByteArray::fromStdString(manyDestinations()));
+    const std::string file = pathText("lpoptions");
+    std::atomic<int> failures = 0;
+    const auto saveTwenty = [&](std::string printer) {
+        for (int save = 1; save <= 20; ++save) {
+            try {
+                print::replaceOptionsFile(file, [&](std::string_view text) {
+                    return print::withDestinationOptions(
+                        text, printer, {"cartelle-offset-x=" + std::to_string(save)});
+                });
+            } catch (const print::PrintError&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread first(saveTwenty, "Stampante1");
+    std::thread second(saveTwenty, "Stampante2");
+    first.join();
+    second.join();
+
+    const std::string saved = contents("lpoptions").toStdString();
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(destinationLines(contents("lpoptions")), 202);
+    QCOMPARE(print::destinationOptions(saved, "Stampante1"),
+             std::string(" cartelle-offset-x=20 media-source=tray-2"));
+    QCOMPARE(print::destinationOptions(saved, "Stampante2"),
+             std::string(" cartelle-offset-x=20 media-source=tray-2"));
+}
+
+// Another program that rewrites the file in place, as libcups does (emptied, then written in
+// pieces), every few milliseconds while a window saves: no save ever starts from a file cut short,
+// so no line is ever lost. (The other program, which takes no lock, may still write back a text it
+// read before a save, as libcups does to any program.)
+void TestLpoptionsFile::aSaveWhileAnotherProgramRewritesTheFileInPlace() {
+    const QByteArray original = QByteArray::fromStdString(manyDestinations());
+    write("lpoptions", original);
+    const std::string file = pathText("lpoptions");
+    std::atomic<bool> stop = false;
+    std::atomic<int> rewrites = 0;
+    std::thread rewriter([&] {
+        while (!stop) {
+            std::string text = print::readOptionsFile(file).value_or("");
+            const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+            for (std::size_t at = 0; at < text.size(); at += 4096) {
+                const std::string_view piece = std::string_view(text).substr(at, 4096);
+                if (::write(fd, piece.data(), piece.size()) < 0) {
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            close(fd);
+            ++rewrites;
+            // About as often as lpoptions can be run, each run asking the scheduler.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    int refused = 0;
+    for (int save = 1; save <= 50; ++save) {
+        try {
+            print::replaceOptionsFile(file, [&](std::string_view text) {
+                return print::withDestinationOptions(text, "Ufficio",
+                                                     {"cartelle-offset-x=" + std::to_string(save)});
+            });
+        } catch (const print::PrintError&) {
+            ++refused; // said, and so not lost
+        }
+    }
+    stop = true;
+    rewriter.join();
+
+    const QByteArray saved = contents("lpoptions");
+    qInfo("%d rewrites by the other program, %d of 50 saves refused", rewrites.load(), refused);
+    QVERIFY(rewrites > 0);
+    QVERIFY2(saved.startsWith(original), saved.right(80).constData());
+    const QByteArray added = saved.mid(original.size());
+    QVERIFY2(added.isEmpty() || (added.startsWith("Dest Ufficio cartelle-offset-x=") &&
+                                 added.count('\n') == 1 && added.endsWith('\n')),
+             added.constData());
+}
+
+QTEST_GUILESS_MAIN(TestLpoptionsFile)
+#include "tst_lpoptions_file.moc"
