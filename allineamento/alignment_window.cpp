@@ -216,10 +216,19 @@ void AlignmentWindow::saveCorrection() {
         false);
 }
 
-void AlignmentWindow::reportJob(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
+// A job has one message box, which later news of the job update: a job told waiting that has
+// printed after all says so in the box that said it waits.
+void AlignmentWindow::reportJob(int job, const QString& message, bool printed) {
+    const QString name = QStringLiteral("job-%1").arg(job);
+    auto* box = findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly);
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
+        box->setObjectName(name);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+    }
+    box->setText(message);
+    box->setIcon(printed ? QMessageBox::Information : QMessageBox::Warning);
     box->show();
 }
 

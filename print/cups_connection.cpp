@@ -42,11 +42,16 @@ std::string lastCupsError() {
     return text && *text ? text : "errore " + std::to_string(cupsLastError());
 }
 
-CupsConnection::CupsConnection(std::chrono::milliseconds stallTimeout)
+// libcups polls the flag it is given to cancel a connection as a plain int.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+
+CupsConnection::CupsConnection(std::chrono::milliseconds stallTimeout,
+                               const std::atomic<int>* cancel)
     : server(cupsServer())
     , stallTimeout(stallTimeout)
     , http(httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                        static_cast<int>(stallTimeout.count()), nullptr)) {
+                        static_cast<int>(stallTimeout.count()),
+                        const_cast<int*>(reinterpret_cast<const int*>(cancel)))) {
     if (!http) {
         throw PrintError("Il sistema di stampa non risponde: " + whatToDoWithoutService(server));
     }

@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <memory>
@@ -22,14 +23,19 @@ std::string lastCupsError();
 // One connection to the scheduler that libcups reaches (CUPS_SERVER, client.conf, or the local
 // scheduler), whose every wait ends after the stall timeout without progress. libcups' own
 // connection would wait a minute for each read and forever for a write.
+//
+// With `cancel`, making the connection gives up once *cancel is not 0; a wait for an answer
+// ends at once when another thread shuts the connection's socket down.
 class CupsConnection {
 public:
-    explicit CupsConnection(std::chrono::milliseconds stallTimeout);
+    explicit CupsConnection(std::chrono::milliseconds stallTimeout,
+                            const std::atomic<int>* cancel = nullptr);
     CupsConnection(const CupsConnection&) = delete;
     CupsConnection& operator=(const CupsConnection&) = delete;
     ~CupsConnection();
 
     http_t* get() const { return http; }
+    int socket() const { return httpGetFd(http); }
 
     // The error for a step that failed: the scheduler fell silent, the connection broke, or the
     // scheduler refused with `refusal`. Decided in that order, so that no message carries the

@@ -4,12 +4,12 @@
 
 #include <cups/cups.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <string_view>
-#include <thread>
+
+#include <sys/socket.h>
 
 namespace print {
 
@@ -130,10 +130,10 @@ JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status) {
         return {true, jobName(job) + " è stato interrotto: " + jobWhy +
                           ". Le sue cartelle non sono state stampate, o non tutte."};
     case IPP_JSTATE_HELD:
-        return {true, jobName(job) + " è trattenuto in coda: " + jobWhy +
-                          ". Per stamparlo, rilasciarlo dalla coda della stampante nelle "
-                          "impostazioni delle stampanti.\nPer chi gestisce il computer: «lp -i " +
-                          std::to_string(job.id) + " -H resume»."};
+        return {false, jobName(job) + " è trattenuto in coda: " + jobWhy +
+                           ". Per stamparlo, rilasciarlo dalla coda della stampante nelle "
+                           "impostazioni delle stampanti.\nPer chi gestisce il computer: «lp -i " +
+                           std::to_string(job.id) + " -H resume»."};
     case IPP_JSTATE_PENDING:
     case IPP_JSTATE_PROCESSING:
     case IPP_JSTATE_STOPPED:
@@ -142,17 +142,17 @@ JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status) {
         return {true, std::nullopt};
     }
     if (status.printerState == IPP_PSTATE_STOPPED) {
-        return {true, "La stampante «" + job.printer + "» è ferma: " + printerWhy + ". Il lavoro " +
-                          std::to_string(job.id) +
-                          " aspetta in coda e sarà stampato quando la stampante riparte: "
-                          "controllare la stampante (accesa, collegata, con la carta) e "
-                          "riattivarla dalle impostazioni delle stampanti.\nPer chi gestisce il "
-                          "computer: «cupsenable " +
-                          job.printer + "»."};
+        return {false, "La stampante «" + job.printer + "» è ferma: " + printerWhy +
+                           ". Il lavoro " + std::to_string(job.id) +
+                           " aspetta in coda e sarà stampato quando la stampante riparte: "
+                           "controllare la stampante (accesa, collegata, con la carta) e "
+                           "riattivarla dalle impostazioni delle stampanti.\nPer chi gestisce il "
+                           "computer: «cupsenable " +
+                           job.printer + "»."};
     }
     if (std::any_of(status.printerReasons.begin(), status.printerReasons.end(), isFault)) {
-        return {true, "La stampante «" + job.printer + "» segnala un problema durante il lavoro " +
-                          std::to_string(job.id) + ": " + printerWhy + "."};
+        return {false, "La stampante «" + job.printer + "» segnala un problema durante il lavoro " +
+                           std::to_string(job.id) + ": " + printerWhy + "."};
     }
     return {false, std::nullopt};
 }
@@ -213,81 +213,106 @@ JobStatus lookAt(const CupsConnection& connection, const DeliveredJob& job) {
 
 } // namespace
 
-struct JobFollower::Shared {
-    std::chrono::milliseconds interval;
-    std::chrono::milliseconds stallTimeout;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool stopped = false;
-    bool added = false;
-    Handler handler;
-    std::vector<DeliveredJob> jobs;
-};
-
 JobFollower::JobFollower(std::chrono::milliseconds interval, std::chrono::milliseconds stallTimeout)
-    : shared(std::make_shared<Shared>()) {
-    shared->interval = interval;
-    shared->stallTimeout = stallTimeout;
-    std::thread(run, shared).detach();
-}
+    : interval(interval)
+    , stallTimeout(stallTimeout)
+    , worker(&JobFollower::run, this) {}
 
-// The thread is not waited for: it may be in the middle of a look at a silent scheduler. It
-// holds the shared state, and ends once it sees that it was stopped.
+// A look in progress may wait for a silent scheduler (libcups waits a second for an answer it
+// does not need, whatever the timeout): its socket is shut down, so that the wait ends at once.
 JobFollower::~JobFollower() {
-    const std::lock_guard guard(shared->lock);
-    shared->stopped = true;
-    shared->handler = nullptr;
-    shared->wake.notify_all();
+    {
+        const std::lock_guard guard(lock);
+        stopped = 1;
+        handler = nullptr;
+        if (lookingThrough >= 0) {
+            shutdown(lookingThrough, SHUT_RDWR);
+        }
+    }
+    wake.notify_all();
+    worker.join();
 }
 
-void JobFollower::setHandler(Handler handler) {
-    const std::lock_guard guard(shared->lock);
-    shared->handler = std::move(handler);
+void JobFollower::setHandler(Handler newHandler) {
+    const std::lock_guard guard(lock);
+    handler = std::move(newHandler);
 }
 
 void JobFollower::follow(DeliveredJob job) {
-    const std::lock_guard guard(shared->lock);
-    shared->jobs.push_back(std::move(job));
-    shared->added = true;
-    shared->wake.notify_all();
+    const std::lock_guard guard(lock);
+    jobs.push_back(std::move(job));
+    added = true;
+    wake.notify_all();
 }
 
 std::size_t JobFollower::following() const {
-    const std::lock_guard guard(shared->lock);
-    return shared->jobs.size();
+    const std::lock_guard guard(lock);
+    return jobs.size();
 }
 
-void JobFollower::run(std::shared_ptr<Shared> shared) {
-    std::unique_lock guard(shared->lock);
-    while (!shared->stopped) {
-        shared->wake.wait_for(guard, shared->interval,
-                              [&] { return shared->stopped || shared->added; });
-        shared->added = false;
-        if (shared->stopped || shared->jobs.empty()) {
+std::vector<std::pair<DeliveredJob, JobVerdict>>
+JobFollower::look(const std::vector<DeliveredJob>& jobs) {
+    std::vector<std::pair<DeliveredJob, JobVerdict>> verdicts;
+    try {
+        const CupsConnection connection(stallTimeout, &stopped);
+        {
+            const std::lock_guard guard(lock);
+            if (stopped) {
+                return {};
+            }
+            lookingThrough = connection.socket();
+        }
+        // Before the connection closes its socket, whose number may then be given to another.
+        const auto done = qScopeGuard([this] {
+            const std::lock_guard guard(lock);
+            lookingThrough = -1;
+        });
+        for (const DeliveredJob& job : jobs) {
+            verdicts.emplace_back(job, assessJob(job, lookAt(connection, job)));
+        }
+    } catch (const PrintError&) {
+        // A scheduler that does not answer now is asked again at the next look.
+        verdicts.clear();
+    }
+    return verdicts;
+}
+
+// Called with the lock held.
+void JobFollower::take(const DeliveredJob& job, JobVerdict verdict) {
+    const auto before = told.find(job.id);
+    const bool printed = verdict.done && !verdict.message && before != told.end();
+    if (printed) {
+        verdict.message = jobName(job) + " ora è stato stampato.";
+    }
+    if (verdict.message && (before == told.end() || before->second != *verdict.message)) {
+        if (handler) {
+            handler({job.id, *verdict.message, printed});
+        }
+        told[job.id] = *verdict.message;
+    }
+    if (verdict.done) {
+        told.erase(job.id);
+        std::erase_if(jobs, [&](const DeliveredJob& followed) { return followed.id == job.id; });
+    }
+}
+
+void JobFollower::run() {
+    std::unique_lock guard(lock);
+    while (!stopped) {
+        wake.wait_for(guard, interval, [&] { return stopped || added; });
+        added = false;
+        if (stopped || jobs.empty()) {
             continue;
         }
-        const std::vector<DeliveredJob> jobs = shared->jobs;
+        const std::vector<DeliveredJob> now = jobs;
         guard.unlock();
-        std::vector<std::pair<int, JobVerdict>> verdicts;
-        try {
-            const CupsConnection connection(shared->stallTimeout);
-            for (const DeliveredJob& job : jobs) {
-                verdicts.emplace_back(job.id, assessJob(job, lookAt(connection, job)));
-            }
-        } catch (const PrintError&) {
-            // A scheduler that does not answer now is asked again at the next look.
-        }
+        std::vector<std::pair<DeliveredJob, JobVerdict>> verdicts = look(now);
         guard.lock();
-        for (const auto& [id, verdict] : verdicts) {
-            if (shared->stopped) {
+        for (auto& [job, verdict] : verdicts) {
+            if (stopped) {
                 break;
             }
-            if (verdict.message && shared->handler) {
-                shared->handler(*verdict.message);
-            }
-            if (verdict.done) {
-                std::erase_if(shared->jobs, [id](const DeliveredJob& job) { return job.id == id; });
-            }
+            take(job, std::move(verdict));
         }
     }
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <memory>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace print {
@@ -27,8 +31,9 @@ struct JobStatus {
 };
 
 // What the operator must hear of a followed job, given what the scheduler says of it now:
-// nothing while it goes its way or once it completed; otherwise one message that names the job,
-// the printer and the reason. `done` says whether the job needs no further following.
+// nothing while it goes its way or once it completed; otherwise a message that names the job,
+// the printer and the reason. `done` says whether the job has ended, and so needs no further
+// following; a job that waits on a stopped or faulty printer is followed on.
 struct JobVerdict {
     bool done = false;
     std::optional<std::string> message;
@@ -40,18 +45,27 @@ JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status);
 // inform ("-report", "-warning", "none") are left out.
 std::string reasonsText(const std::vector<std::string>& reasons);
 
-// Follows jobs that the scheduler took until each completes, on a thread of its own, with a look
-// at every job and its printer every `interval`. When a job ends otherwise (aborted, cancelled,
-// held) or its printer is stopped or reports a fault while the job waits or prints, the handler
-// is called once for that job, from the follower's thread, with the message; a job that
-// completes is not reported. The first look at a job is taken at once, so a printer that was
-// already stopped is told as the job is delivered.
+// What the follower tells of a job.
+struct JobNews {
+    int job = 0;
+    std::string message;
+    bool printed = false; // the job was told waiting on its printer, and has now printed
+};
+
+// Follows jobs that the scheduler took until each ends, on a thread of its own, with a look at
+// every job and its printer every `interval`. When a job ends otherwise than printed (aborted,
+// cancelled, held) or its printer is stopped or reports a fault while the job waits or prints,
+// the handler is called for that job, from the follower's thread, with its number and the
+// message; again when that message changes, and once more when a job told waiting has printed
+// after all. A job that simply completes is not reported. The first look at a job is taken at
+// once, so a printer that was already stopped is told as the job is delivered.
 //
-// No look waits longer than `stallTimeout` for the scheduler. Destroying the follower returns
-// at once: a look in progress is left to end on its own, and reports nothing more.
+// No look waits longer than `stallTimeout` for the scheduler. Destroying the follower stops its
+// thread and waits for it, which takes a moment only: a look in progress has its connection
+// shut down, and reports nothing.
 class JobFollower {
 public:
-    using Handler = std::function<void(const std::string& message)>;
+    using Handler = std::function<void(const JobNews& news)>;
 
     JobFollower(std::chrono::milliseconds interval, std::chrono::milliseconds stallTimeout);
     JobFollower(const JobFollower&) = delete;
@@ -65,10 +79,22 @@ public:
     std::size_t following() const;
 
 private:
-    struct Shared;
-    static void run(std::shared_ptr<Shared> shared);
+    void run();
+    // The jobs' verdicts at one look; nothing when the scheduler did not answer.
+    std::vector<std::pair<DeliveredJob, JobVerdict>> look(const std::vector<DeliveredJob>& jobs);
+    void take(const DeliveredJob& job, JobVerdict verdict);
 
-    std::shared_ptr<Shared> shared;
+    const std::chrono::milliseconds interval;
+    const std::chrono::milliseconds stallTimeout;
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<int> stopped = 0;
+    int lookingThrough = -1; // the socket of the look in progress, to be shut down on stopping
+    bool added = false;
+    Handler handler;
+    std::vector<DeliveredJob> jobs;
+    std::map<int, std::string> told; // the last message told of each job followed
+    std::thread worker;              // last, so that it starts once all above is made
 };
 
 } // namespace print

@@ -39,7 +39,7 @@ private:
     QString deliverPrintedCards();
     bool dropInputQueuedDuringRun();
     void report(const QString& message);
-    void reportJob(const QString& message);
+    void reportJob(int job, const QString& message, bool printed);
 
     cards::Mt19937Source generator;
     cards::CardState card{generator};

@@ -5,6 +5,7 @@
 #include "tests/support/private_scheduler.h"
 #include "tests/support/test_backend.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
@@ -36,6 +37,11 @@ private:
     // Prints first..last on `queue`, made the default, with jobs handed to `follower`; returns
     // the job's number.
     int printOn(const QString& queue, print::JobFollower& follower, int first, int last);
+    // How many messages the follower has given so far.
+    qsizetype toldSoFar() {
+        const QMutexLocker guard(&lock);
+        return messages.size();
+    }
     // What the follower said until it stopped following, within the bound.
     QStringList messagesOnceDone(print::JobFollower& follower);
 
@@ -133,7 +139,7 @@ void TestJobFollower::verdictFromWhatTheSchedulerSays_data() {
     QTest::newRow("stopped, jammed")
         << status(IPP_JSTATE_PENDING, {}, IPP_PSTATE_STOPPED, "Inceppamento",
                   {"media-jam-error", "paused"})
-        << true
+        << false
         << "La stampante «Ufficio» è ferma: carta inceppata, fermata da un amministratore "
            "(«Inceppamento»). Il lavoro 7 aspetta in coda e sarà stampato quando la stampante "
            "riparte: controllare la stampante (accesa, collegata, con la carta) e riattivarla "
@@ -141,16 +147,16 @@ void TestJobFollower::verdictFromWhatTheSchedulerSays_data() {
            "Ufficio».";
     QTest::newRow("stopped, unknown reason")
         << status(IPP_JSTATE_PROCESSING, {}, IPP_PSTATE_STOPPED, "", {"fuser-over-temp-error"})
-        << true
+        << false
         << "La stampante «Ufficio» è ferma: fuser-over-temp-error. Il lavoro 7 aspetta in coda e "
            "sarà stampato quando la stampante riparte: controllare la stampante (accesa, "
            "collegata, con la carta) e riattivarla dalle impostazioni delle stampanti.\nPer chi "
            "gestisce il computer: «cupsenable Ufficio».";
     QTest::newRow("door open while printing")
-        << status(IPP_JSTATE_PROCESSING, {}, IPP_PSTATE_PROCESSING, "", {"door-open"}) << true
+        << status(IPP_JSTATE_PROCESSING, {}, IPP_PSTATE_PROCESSING, "", {"door-open"}) << false
         << "La stampante «Ufficio» segnala un problema durante il lavoro 7: sportello aperto.";
     QTest::newRow("out of toner while pending")
-        << status(IPP_JSTATE_PENDING, {}, IPP_PSTATE_IDLE, "", {"toner-empty-error"}) << true
+        << status(IPP_JSTATE_PENDING, {}, IPP_PSTATE_IDLE, "", {"toner-empty-error"}) << false
         << "La stampante «Ufficio» segnala un problema durante il lavoro 7: toner esaurito.";
     QTest::newRow("cancelled by someone")
         << status(IPP_JSTATE_CANCELED, {"job-canceled-by-user"}, IPP_PSTATE_IDLE, "", {}) << true
@@ -163,7 +169,7 @@ void TestJobFollower::verdictFromWhatTheSchedulerSays_data() {
                                 "state stampate, o non tutte.";
     QTest::newRow("held") << status(IPP_JSTATE_HELD, {"job-hold-until-specified"}, IPP_PSTATE_IDLE,
                                     "", {})
-                          << true
+                          << false
                           << "Il lavoro 7 sulla stampante «Ufficio» è trattenuto in coda: in "
                              "attesa di essere rilasciato. Per stamparlo, rilasciarlo dalla coda "
                              "della stampante nelle impostazioni delle stampanti.\nPer chi "
@@ -186,44 +192,68 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("disableWith");
     QTest::addColumn<QStringList>("words");
+    // What is done once the operator is told, and what the news of the job then says.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("afterwards");
 
-    QTest::newRow("printed") << "print" << QStringList() << QString() << QStringList();
-    QTest::newRow("stopped at delivery")
+    QTest::newRow("printed") << "print" << QStringList() << QString() << QStringList() << QString()
+                             << QString();
+    QTest::newRow("stopped at delivery, then printed")
         << "print" << QStringList() << "carta inceppata"
         << QStringList{"è ferma: fermata da un amministratore («carta inceppata»)",
-                       "aspetta in coda", "«cupsenable %1»"};
+                       "aspetta in coda", "«cupsenable %1»"}
+        << "cupsenable"
+        << "Il lavoro %2 sulla stampante «%1» ora è stato stampato.";
     QTest::newRow("runs out of paper during the job")
         << "media-empty" << QStringList()
         << QString()
         // CUPS 2.4.2 has stopped the queue by the follower's first look; 2.4.10 may still show
         // it printing with the fault. Either way the operator hears of the paper.
-        << QStringList{"carta esaurita", "Cassetto 1 vuoto"};
+        << QStringList{"carta esaurita", "Cassetto 1 vuoto"} << "cancel"
+        << "Il lavoro %2 sulla stampante «%1» è stato annullato: «Cassetto 1 vuoto».";
     QTest::newRow("held by the queue")
         << "print" << QStringList{"job-hold-until-default=indefinite"} << QString()
-        << QStringList{"è trattenuto in coda", "-H resume"};
+        << QStringList{"è trattenuto in coda", "-H resume"} << "release"
+        << "Il lavoro %2 sulla stampante «%1» ora è stato stampato.";
     QTest::newRow("aborted") << "fail" << QStringList{"printer-error-policy=abort-job"} << QString()
-                             << QStringList{"è stato interrotto", "Guasto del motore"};
+                             << QStringList{"è stato interrotto", "Guasto del motore"} << QString()
+                             << QString();
 }
 
+// The operator hears of a job once, with its reason; once more, in words of its own, when what
+// follows changes it.
 void TestJobFollower::eachJobIsToldOnceWithItsReason() {
     QFETCH(QString, mode);
     QFETCH(QStringList, options);
     QFETCH(QString, disableWith);
     QFETCH(QStringList, words);
+    QFETCH(QString, then);
+    QFETCH(QString, afterwards);
 
-    const QString queue = QStringLiteral("q%1").arg(QTest::currentDataTag()).remove(' ');
+    const QString queue =
+        QStringLiteral("q%1").arg(QTest::currentDataTag()).remove(' ').remove(',');
     addTestQueue(queue, mode, options);
     if (!disableWith.isEmpty()) {
         QVERIFY(scheduler.runCommand("cupsdisable", {"-r", disableWith, queue}).isEmpty());
     }
     print::JobFollower follower(100ms, 5s);
-    follower.setHandler([this](const std::string& message) {
+    QList<int> jobs;
+    follower.setHandler([&](const print::JobNews& news) {
         const QMutexLocker guard(&lock);
-        messages << QString::fromStdString(message);
+        messages << QString::fromStdString(news.message);
+        jobs << news.job;
     });
 
     const int job = printOn(queue, follower, 1, 8);
     QVERIFY(job > 0);
+    if (!then.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(toldSoFar() > 0, 20000);
+        const QStringList arguments = then == "cupsenable" ? QStringList{queue}
+                                      : then == "cancel"
+                                          ? QStringList{QString::number(job)}
+                                          : QStringList{"-i", QString::number(job), "-H", "resume"};
+        QVERIFY(scheduler.runCommand(then == "release" ? "lp" : then, arguments).isEmpty());
+    }
     const QStringList said = messagesOnceDone(follower);
 
     QCOMPARE(follower.following(), std::size_t{0});
@@ -231,12 +261,16 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason() {
         QCOMPARE(said, QStringList());
         return;
     }
-    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.size(), afterwards.isEmpty() ? 1 : 2);
+    QCOMPARE(jobs, QList<int>(said.size(), job));
     QVERIFY2(said.first().contains(QStringLiteral("lavoro %1").arg(job)), qPrintable(said.first()));
     QVERIFY2(said.first().contains("«" + queue + "»"), qPrintable(said.first()));
     for (const QString& word : words) {
         QVERIFY2(said.first().contains(word.contains("%1") ? word.arg(queue) : word),
                  qPrintable(said.first()));
+    }
+    if (!afterwards.isEmpty()) {
+        QCOMPARE(said.last(), afterwards.arg(queue).arg(job));
     }
 }
 
@@ -244,9 +278,9 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason() {
 void TestJobFollower::jobCancelledWhilePendingIsToldAndTheOtherIsNot() {
     addTestQueue(QStringLiteral("lenta"), QStringLiteral("slow"));
     print::JobFollower follower(100ms, 5s);
-    follower.setHandler([this](const std::string& message) {
+    follower.setHandler([this](const print::JobNews& news) {
         const QMutexLocker guard(&lock);
-        messages << QString::fromStdString(message);
+        messages << QString::fromStdString(news.message);
     });
 
     const int first = printOn(QStringLiteral("lenta"), follower, 1, 4);
@@ -261,18 +295,37 @@ void TestJobFollower::jobCancelledWhilePendingIsToldAndTheOtherIsNot() {
                                    .arg(second)});
 }
 
+namespace {
+
+qsizetype threadsOfThisProcess() {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+} // namespace
+
+// Thirty jobs followed, and a look waiting for a scheduler that has stopped answering: the
+// follower ends at once all the same, and its thread with it, so that nothing of it outlives
+// the program's end.
 void TestJobFollower::destroyingTheFollowerDoesNotWaitForASilentScheduler() {
     addTestQueue(QStringLiteral("muta"), QStringLiteral("slow"));
     auto follower = std::make_unique<print::JobFollower>(100ms, 20s);
-    QVERIFY(printOn(QStringLiteral("muta"), *follower, 1, 4) > 0);
+    const int job = printOn(QStringLiteral("muta"), *follower, 1, 4);
+    QVERIFY(job > 0);
+    for (int more = 1; more < 30; ++more) {
+        follower->follow({job, "muta"});
+    }
     scheduler.freeze();
     const auto thaw = qScopeGuard([this] { scheduler.thaw(); });
     QTest::qWait(300); // a look is now waiting for the scheduler
+    const qsizetype threadsWithTheFollower = threadsOfThisProcess();
 
     QElapsedTimer clock;
     clock.start();
     follower.reset();
     QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QCOMPARE(threadsOfThisProcess(), threadsWithTheFollower - 1);
 }
 
 QTEST_MAIN(TestJobFollower)

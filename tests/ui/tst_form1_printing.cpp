@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -61,7 +62,8 @@ QStringList shownJobMessages() {
 } // namespace
 
 // The first job waits on a stopped printer, and the window says so; with that message still
-// open, the operator prints again, and hears of the second job too.
+// open, the operator prints again, and hears of the second job too. Once the printer is
+// enabled again, each box says that its job has printed.
 void TestForm1Printing::jobToldAfterTheRunLeavesTheWindowFree() {
     QVERIFY(scheduler.runCommand("lpadmin", {"-p", "ferma", "-E", "-v", "cartelle-test:print"})
                 .isEmpty());
@@ -82,8 +84,16 @@ void TestForm1Printing::jobToldAfterTheRunLeavesTheWindowFree() {
 
     QCOMPARE(scheduler.receivedDocuments().size(), before + 2);
     QTRY_COMPARE(shownJobMessages().size(), 2);
-    QCOMPARE(follower.following(), std::size_t{0});
-    QVERIFY(scheduler.runCommand("cancel", {"-a", "ferma"}).isEmpty());
+    QCOMPARE(follower.following(), std::size_t{2});
+
+    QVERIFY(scheduler.runCommand("cupsenable", {"ferma"}).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(follower.following(), std::size_t{0}, 20000);
+    QTRY_COMPARE(shownJobMessages()
+                     .filter(QRegularExpression(
+                         "^Il lavoro \\d+ sulla stampante «ferma» ora è stato stampato\\.$"))
+                     .size(),
+                 2);
+    QCOMPARE(shownJobMessages().size(), 2);
 }
 
 // A job is followed while the scheduler has stopped answering: "Esci" ends the program at once
