@@ -1,7 +1,10 @@
 #include "game/evening.h"
 
+#include "cards/card_state.h"
+
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -13,6 +16,12 @@ constexpr std::string_view header = "Verifica cartelle: serata 2";
 // Its prizes after the whole draw of their game, and no withdrawn prizes.
 constexpr std::string_view unorderedHeader = "Verifica cartelle: serata 1";
 constexpr std::string_view earlierHeader = "Verifica cartelle: tabellone 1";
+
+// Card numbers run from the lowest 32-bit number to the last whose card can be generated.
+constexpr std::int64_t lowestCard = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t highestCard = cards::CardState::highestCardNumber;
+// Far more games than an evening holds; a file of more is not an evening's.
+constexpr std::size_t mostGames = 1000;
 
 // One line of a saved evening, read word by word; every read that fails says which line.
 class Line {
@@ -30,15 +39,26 @@ public:
         at = end;
         return text.substr(start, end - start);
     }
-    std::int64_t integer() {
+    // A whole number within [lowest, highest].
+    std::int64_t integer(std::int64_t lowest = std::numeric_limits<std::int64_t>::min(),
+                         std::int64_t highest = std::numeric_limits<std::int64_t>::max()) {
         const std::string_view digits = word();
         std::int64_t value = 0;
         const auto [rest, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (error != std::errc() || rest != digits.data() + digits.size()) {
+        if (error != std::errc() || rest != digits.data() + digits.size() || value < lowest ||
+            value > highest) {
             fail();
         }
         return value;
+    }
+    std::int32_t card() { return static_cast<std::int32_t>(integer(lowestCard, highestCard)); }
+    int boardNumber() { return static_cast<int>(integer(Board::lowest, Board::highest)); }
+    // Fails unless nothing but blanks is left.
+    void end() const {
+        if (!atEnd()) {
+            fail();
+        }
     }
     PlannedPrize prize() {
         const std::string_view name = word();
@@ -65,6 +85,7 @@ private:
     std::size_t at = 0;
 };
 
+// The rows of a prize: each of the card's rows at most once.
 std::vector<int> rowsFrom(std::string_view text, const Line& line) {
     std::vector<int> rows;
     std::size_t start = 0;
@@ -72,13 +93,36 @@ std::vector<int> rowsFrom(std::string_view text, const Line& line) {
         const auto end = std::min(text.find(',', start), text.size());
         int row = 0;
         const auto [rest, error] = std::from_chars(text.data() + start, text.data() + end, row);
-        if (error != std::errc() || rest != text.data() + end || row < 1 || row > 3) {
+        if (error != std::errc() || rest != text.data() + end || row < 1 ||
+            row > cards::CardState::rowCount ||
+            std::find(rows.begin(), rows.end(), row) != rows.end()) {
             line.fail();
         }
         rows.push_back(row);
         start = end + 1;
     }
     return rows;
+}
+
+// A plan names each prize at most once.
+std::vector<PlannedPrize> planFrom(Line& line) {
+    std::vector<PlannedPrize> plan;
+    while (!line.atEnd()) {
+        const PlannedPrize prize = line.prize();
+        if (std::find(plan.begin(), plan.end(), prize) != plan.end()) {
+            line.fail();
+        }
+        plan.push_back(prize);
+    }
+    return plan;
+}
+
+// Whether the game already has this prize standing for this card.
+bool alreadyGiven(const GameRecord& game, PlannedPrize prize, std::int32_t card) {
+    const std::vector<const Award*> standing = game.standing();
+    return std::any_of(standing.begin(), standing.end(), [&](const Award* award) {
+        return award->prize == prize && award->card == card;
+    });
 }
 
 void writeAward(std::ostream& out, const Award& award) {
@@ -171,6 +215,11 @@ Evening Evening::fromText(std::string_view text) {
         start = end + 1;
         const std::string_view kind = line.word();
         if (kind == "partita") {
+            line.end();
+            if (evening.games.size() == mostGames) {
+                throw BoardFormatError("il file ha più di " + std::to_string(mostGames) +
+                                       " partite");
+            }
             evening.games.emplace_back(std::vector<PlannedPrize>{});
             continue;
         }
@@ -186,33 +235,31 @@ Evening Evening::fromText(std::string_view text) {
             if (!game.events().empty() || !game.awards().empty()) {
                 line.fail();
             }
-            std::vector<PlannedPrize> plan;
-            while (!line.atEnd()) {
-                plan.push_back(line.prize());
-            }
-            game = GameRecord(plan);
+            game = GameRecord(planFrom(line));
         } else if (kind == "vendute") {
-            const std::int64_t first = line.integer();
-            game.setSold(static_cast<std::int32_t>(first),
-                         static_cast<std::int32_t>(line.integer()));
+            const std::int32_t first = line.card();
+            const std::int32_t last = static_cast<std::int32_t>(line.integer(first, highestCard));
+            line.end();
+            game.setSold(first, last);
         } else if (kind == "estratto" || kind == "tolto") {
-            const std::int64_t drawn = line.integer();
-            if (drawn < Board::lowest || drawn > Board::highest) {
-                line.fail();
-            }
+            const int drawn = line.boardNumber();
             const std::int64_t time = line.integer();
+            line.end();
             const bool changed =
-                kind == "estratto" ? game.mark(int(drawn), time) : game.takeBack(int(drawn), time);
+                kind == "estratto" ? game.mark(drawn, time) : game.takeBack(drawn, time);
             if (!changed) {
                 line.fail();
             }
         } else if (kind == "premio") {
             Award award{line.prize(), 0, {}, 0, {}, 0, 0, std::nullopt};
-            award.card = static_cast<std::int32_t>(line.integer());
+            award.card = line.card();
             award.rows = rowsFrom(line.word(), line);
-            award.atNumber = static_cast<int>(line.integer());
+            award.atNumber = line.boardNumber();
             award.time = line.integer();
             award.name = line.rest();
+            if (alreadyGiven(game, award.prize, award.card)) {
+                line.fail();
+            }
             const std::vector<DrawEvent>& events = game.events();
             award.drawSteps =
                 unordered ? static_cast<std::size_t>(std::count_if(
@@ -222,6 +269,7 @@ Evening Evening::fromText(std::string_view text) {
             game.restore(std::move(award));
         } else if (kind == "ritirato" && !unordered) {
             const std::int64_t time = line.integer();
+            line.end();
             try {
                 game.withdrawLast(time);
             } catch (const PrizeError&) {

@@ -23,6 +23,17 @@ BoardFile::Loaded BoardFile::load() {
     if (!file.exists()) {
         return {};
     }
+    // A pipe would stall the reading, and a device feed it without end.
+    const QFileInfo about(filePath);
+    if (!about.isFile()) {
+        return {{}, setAside(QStringLiteral("non è un file"))};
+    }
+    constexpr qint64 largestEvening = 16 * 1024 * 1024;
+    if (about.size() > largestEvening) {
+        return {
+            {},
+            setAside(QStringLiteral("occupa %1 byte, troppi per una serata").arg(about.size()))};
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         return {{}, setAside(file.errorString())};
     }

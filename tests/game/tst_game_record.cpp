@@ -408,6 +408,26 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"facts before any game", "Verifica cartelle: serata 2\nestratto 5 1\n", "la riga 2"},
         {"a prize withdrawn, none given", head + "ritirato 5\n", "la riga 4"},
         {"a place inside a game", head + "luogo Sala\n", "la riga 4"},
+        // Values beyond their range, which would be read wrapped and saved back changed.
+        {"cards sold beyond 32 bits", head + "vendute 1 2147483648\n", "la riga 4"},
+        {"cards sold backwards", head + "vendute 200 1\n", "la riga 4"},
+        {"a card beyond 32 bits", head + "estratto 5 1\npremio ambo 2147483648 1 5 1 x\n",
+         "la riga 5"},
+        {"a card that cannot exist", head + "estratto 5 1\npremio ambo 2147474775 1 5 1 x\n",
+         "la riga 5"},
+        {"a prize at number 0", head + "estratto 5 1\npremio ambo 1 1 0 1 x\n", "la riga 5"},
+        {"a prize at number -1", head + "estratto 5 1\npremio ambo 1 1 -1 1 x\n", "la riga 5"},
+        {"a row named twice", head + "estratto 5 1\npremio ambo 1 1,1 5 1 x\n", "la riga 5"},
+        {"more rows than a card has", head + "estratto 5 1\npremio ambo 1 1,2,3,1 5 1 x\n",
+         "la riga 5"},
+        {"the same prize twice to one card",
+         head + "estratto 5 1\npremio ambo 7 1 5 1 x\npremio ambo 7 2 5 2 x\n", "la riga 6"},
+        {"a prize twice in the plan", "Verifica cartelle: serata 2\npartita\nprogramma ambo ambo\n",
+         "la riga 3"},
+        {"more than a number on a line", head + "estratto 5 1 7\n", "la riga 4"},
+        {"more games than an evening holds",
+         "Verifica cartelle: serata 2\n" + QByteArray("partita\n").repeated(1001),
+         "più di 1000 partite"},
     };
     for (const auto& row : rows) {
         QTest::newRow(row.tag) << row.text << QString::fromUtf8(row.reason);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ private slots:
     void crashBetweenTwoWritesLeavesTheLastCompleteBoard();
     void unreadableFileIsSetAsideAndReported_data();
     void unreadableFileIsSetAsideAndReported();
+    void pipeInPlaceOfTheFileIsSetAside();
     void unwritableFolderIsReported();
     void saveOnAFullDiskKeepsThePreviousBoard();
     void secondOpenerFindsTheBoardTaken();
@@ -115,6 +118,10 @@ void TestBoardFile::unreadableFileIsSetAsideAndReported_data() {
                              << "la riga 3 («xyz») non è un numero estratto valido";
     QTest::newRow("another program's file")
         << QByteArray("<html></html>\n") << "il file non è un tabellone di Verifica cartelle";
+    QTest::newRow("a value beyond its range, which must not be saved back wrapped")
+        << QByteArray("Verifica cartelle: serata 2\npartita\nprogramma ambo\n"
+                      "vendute 1 2147483648\n")
+        << "la riga 4";
 }
 
 void TestBoardFile::unreadableFileIsSetAsideAndReported() {
@@ -138,6 +145,18 @@ void TestBoardFile::unreadableFileIsSetAsideAndReported() {
     QFile kept(QFileInfo(path()).absolutePath() + '/' + aside.first());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content); // kept as it was
+    QVERIFY(!QFile::exists(path()));
+}
+
+// A pipe where the evening is kept would stall the program as it starts.
+void TestBoardFile::pipeInPlaceOfTheFileIsSetAside() {
+    QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    QCOMPARE(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+
+    BoardFile file(path());
+    const BoardFile::Loaded loaded = file.load();
+
+    QVERIFY2(loaded.problem.contains(QStringLiteral("non è un file")), qPrintable(loaded.problem));
     QVERIFY(!QFile::exists(path()));
 }
 
