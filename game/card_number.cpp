@@ -34,7 +34,7 @@ std::string shortened(std::string_view text) {
 
 } // namespace
 
-std::int32_t parseCardNumber(std::string_view text) {
+std::int32_t parseCardNumber(std::string_view text, std::string_view asTyped) {
     const std::string_view number = trimmed(text);
     if (number.empty()) {
         throw CardNumberError("Scrivere il numero di una cartella");
@@ -42,7 +42,7 @@ std::int32_t parseCardNumber(std::string_view text) {
     const std::string_view digits = number.front() == '+' ? number.substr(1) : number;
     std::int64_t value = 0;
     const auto [rest, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    const std::string shown = shortened(number);
+    const std::string shown = shortened(asTyped.empty() ? number : trimmed(asTyped));
     const bool signTwice = digits != number && !digits.empty() && digits.front() == '-';
     if (digits.empty() || signTwice || rest != digits.data() + digits.size() ||
         (error != std::errc() && error != std::errc::result_out_of_range)) {

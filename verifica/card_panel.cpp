@@ -62,7 +62,7 @@ QString CardPanel::prize() const {
 
 void CardPanel::readCardNumber() {
     try {
-        const std::int32_t number = game::parseCardNumber(typedNumber(cardField->text()));
+        const std::int32_t number = typedCardNumber(cardField->text());
         printed = game::cardFor(number);
         shown = number;
         emit message({});

@@ -119,8 +119,8 @@ int runCommandLine(QCoreApplication& application) {
                                    "l'aiuto)"));
     }
     try {
-        const std::int32_t first = game::parseCardNumber(typedNumber(range[0]));
-        const std::int32_t last = game::parseCardNumber(typedNumber(range[1]));
+        const std::int32_t first = typedCardNumber(range[0]);
+        const std::int32_t last = typedCardNumber(range[1]);
         if (first > last) {
             return fail(
                 QStringLiteral("la prima cartella (%1) supera l'ultima (%2)").arg(first).arg(last));

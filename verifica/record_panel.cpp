@@ -119,7 +119,7 @@ void RecordPanel::setCard(const QString& card) {
 // the prize just given at this same number shares it.
 void RecordPanel::givePrize() {
     try {
-        const std::int32_t card = game::parseCardNumber(typedNumber(prizeCardField->text()));
+        const std::int32_t card = typedCardNumber(prizeCardField->text());
         evening.current().giveDue(card, winnerNameField->text().trimmed().toStdString(),
                                   QDateTime::currentSecsSinceEpoch());
         prizeCardField->clear();

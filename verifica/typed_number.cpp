@@ -1,5 +1,7 @@
 #include "verifica/typed_number.h"
 
+#include "game/card_number.h"
+
 #include <QChar>
 #include <QList>
 
@@ -15,4 +17,8 @@ std::string typedNumber(const QString& text) {
         }
     }
     return plain.toStdString();
+}
+
+std::int32_t typedCardNumber(const QString& text) {
+    return game::parseCardNumber(typedNumber(text), text.toStdString());
 }

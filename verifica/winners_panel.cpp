@@ -96,8 +96,8 @@ void WinnersPanel::update(SearchBasis next) {
 
 void WinnersPanel::searchWinners() {
     try {
-        const std::int32_t first = game::parseCardNumber(typedNumber(firstField->text()));
-        const std::int32_t last = game::parseCardNumber(typedNumber(lastField->text()));
+        const std::int32_t first = typedCardNumber(firstField->text());
+        const std::int32_t last = typedCardNumber(lastField->text());
         if (first > last) {
             throw game::CardNumberError("La prima cartella venduta supera l'ultima");
         }

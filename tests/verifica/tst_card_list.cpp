@@ -79,6 +79,13 @@ void TestCardList::badArgumentsAreRefused_data() {
         << QStringList{"--elenco", "9", "5"} << "la prima cartella (9) supera l'ultima (5)";
     QTest::newRow("beyond the highest card")
         << QStringList{"--elenco", "1", "2147474775"} << "La cartella 2147474775 non esiste";
+    // Quoted as typed: never as another number, nor with its digits converted.
+    QTest::newRow("a thousand digits") << QStringList{"--elenco", "1", QString(1000, '9')}
+                                       << "La cartella " + QString(23, '9') + "… non esiste";
+    QTest::newRow("wide digits beyond the highest card")
+        << QStringList{"--elenco", "1",
+                       "\uFF19\uFF19\uFF19\uFF19\uFF19\uFF19\uFF19\uFF19\uFF19\uFF19"}
+        << "La cartella \uFF19\uFF19\uFF19\uFF19\uFF19\uFF19\uFF19… non esiste";
     QTest::newRow("unknown option")
         << QStringList{"--stampa"} << "argomento non riconosciuto «--stampa»";
     QTest::newRow("numbers without --elenco")
