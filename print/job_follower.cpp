@@ -250,6 +250,11 @@ std::size_t JobFollower::following() const {
     return jobs.size();
 }
 
+std::size_t JobFollower::looksTaken() const {
+    const std::lock_guard guard(lock);
+    return looks;
+}
+
 std::vector<std::pair<DeliveredJob, JobVerdict>>
 JobFollower::look(const std::vector<DeliveredJob>& jobs) {
     std::vector<std::pair<DeliveredJob, JobVerdict>> verdicts;
@@ -308,6 +313,7 @@ void JobFollower::run() {
         guard.unlock();
         std::vector<std::pair<DeliveredJob, JobVerdict>> verdicts = look(now);
         guard.lock();
+        ++looks;
         for (auto& [job, verdict] : verdicts) {
             if (stopped) {
                 break;

@@ -77,6 +77,9 @@ public:
     void follow(DeliveredJob job);
     // How many jobs are still followed.
     std::size_t following() const;
+    // How many looks at the scheduler have ended, answered or not: a caller can wait for the
+    // next one.
+    std::size_t looksTaken() const;
 
 private:
     void run();
@@ -91,6 +94,7 @@ private:
     std::atomic<int> stopped = 0;
     int lookingThrough = -1; // the socket of the look in progress, to be shut down on stopping
     bool added = false;
+    std::size_t looks = 0;
     Handler handler;
     std::vector<DeliveredJob> jobs;
     std::map<int, std::string> told; // the last message told of each job followed

@@ -407,22 +407,26 @@ bool mayBeCut(const std::optional<std::string>& text) {
     return text && (text->empty() || text->back() != '\n' || text->size() % 4096 == 0);
 }
 
-// The file's text; one that may be cut short is read again a moment later, until two reads
-// agree.
-Look look(const std::string& path) {
+// The file's text as it is now.
+Look lookOnce(const std::string& path) {
     Look seen;
-    for (int read = 0; read < 5; ++read) {
-        Look again;
-        again.file = openForReading(path, again.about);
-        if (again.file.isOpen()) {
-            again.text = readAll(again.file.get(), path);
-        }
-        const bool settled = read > 0 && sameLook(again, seen);
-        seen = std::move(again);
-        if (settled || !mayBeCut(seen.text)) {
-            break;
-        }
+    seen.file = openForReading(path, seen.about);
+    if (seen.file.isOpen()) {
+        seen.text = readAll(seen.file.get(), path);
+    }
+    return seen;
+}
+
+// The file's text; one that may be cut short is read again every hundredth of a second until
+// it looks whole, or has stayed as it is for a twentieth of a second: a writer in the middle
+// of a file writes its next piece well within that.
+Look look(const std::string& path) {
+    Look seen = lookOnce(path);
+    for (int read = 0, unchanged = 0; mayBeCut(seen.text) && unchanged < 5 && read < 20; ++read) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Look again = lookOnce(path);
+        unchanged = sameLook(again, seen) ? unchanged + 1 : 0;
+        seen = std::move(again);
     }
     return seen;
 }

@@ -33,6 +33,7 @@ private slots:
     void badValueRefusesRunAndTestPageBeforeAnythingIsPrinted();
     void optionsFileThatCannotBeReadRefusesEverything_data();
     void optionsFileThatCannotBeReadRefusesEverything();
+    void userValuesAreReadOverTheMachinesAsLibcupsReadsThem();
     void savingKeepsEveryOtherDestinationAndOption();
     void savingAnInstanceThatIsNotInTheFileYet();
     void savingForAMissingPrinterIsRefused();
@@ -224,6 +225,29 @@ void TestCorrection::optionsFileThatCannotBeReadRefusesEverything() {
     });
     refuses("saved", [] { print::saveCorrection("Ufficio", {}, 5s); });
     QCOMPARE(scheduler.receivedDocuments().size(), before);
+}
+
+// The program reads the files itself, and as libcups does: the machine's, then the user's over
+// it, value by value; a line of another destination, or of the printer for its instance, counts
+// for nothing.
+void TestCorrection::userValuesAreReadOverTheMachinesAsLibcupsReadsThem() {
+    QVERIFY(scheduler
+                .writeSystemOptions("Dest Ufficio cartelle-offset-x=5 cartelle-offset-y=1\n"
+                                    "Dest Ufficio/cartoncino cartelle-stretch-y=3\n")
+                .isEmpty());
+    QVERIFY(scheduler
+                .writeUserOptions("Dest Sala cartelle-stretch-x=9\n"
+                                  "Dest Ufficio cartelle-offset-x=2\n")
+                .isEmpty());
+    const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });
+    qputenv("LPDEST", "Ufficio");
+    const auto unset = qScopeGuard([] { qunsetenv("LPDEST"); });
+
+    const print::PrinterDestination found = print::PrinterDestination::findDefault(5s);
+
+    QCOMPARE(found.correction(), (print::Correction{20, 10, 0, 0}));
+    QCOMPARE(print::correctionOf("Ufficio", found.get().num_options, found.get().options),
+             found.correction());
 }
 
 // Only the saved destination's line changes: a printer the scheduler does not know now, a

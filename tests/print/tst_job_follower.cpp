@@ -248,6 +248,9 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason() {
     QVERIFY(job > 0);
     if (!then.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(toldSoFar() > 0, 20000);
+        // A few more looks at the job as it stands, which must not tell it again.
+        const std::size_t looks = follower.looksTaken();
+        QTRY_VERIFY_WITH_TIMEOUT(follower.looksTaken() >= looks + 3, 20000);
         const QStringList arguments = then == "cupsenable" ? QStringList{queue}
                                       : then == "cancel"
                                           ? QStringList{QString::number(job)}

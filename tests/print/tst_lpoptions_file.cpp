@@ -51,6 +51,10 @@ private slots:
     void replacingKeepsTheLinkAndTheMode();
     void replacingThroughALinkToSomethingElseIsRefused();
     void replacingAReadOnlyFileIsRefused();
+    void aChangeWhileTheSaveIsWrittenIsKept_data();
+    void aChangeWhileTheSaveIsWrittenIsKept();
+    void aFileCaughtHalfWrittenIsReadWhole();
+    void aSecondSaveWaitsForTheFirst();
     void twoSavesAtOnceBothSurvive();
     void aSaveWhileAnotherProgramRewritesTheFileInPlace();
 
@@ -99,11 +103,12 @@ void TestLpoptionsFile::editingOneDestination_data() {
         << QByteArray("dest UFFICIO/Cartoncino cartelle-offset-x=1.5 cartelle-offset-y=-2\n");
     QTest::newRow("quoted values that look like options left alone")
         << QByteArray("Dest Ufficio job-name=\"a cartelle-offset-x=9 b\" "
-                      "note='x cartelle-offset-y=9' c={cartelle-offset-x=9 d}\n")
+                      "note='x cartelle-offset-y=9' c={cartelle-offset-x=9 d} "
+                      "title=\"say \\\" cartelle-offset-x=9 \\\" b\"\n")
         << QByteArray("Ufficio")
         << QByteArray("Dest Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2 "
                       "job-name=\"a cartelle-offset-x=9 b\" note='x cartelle-offset-y=9' "
-                      "c={cartelle-offset-x=9 d}\n");
+                      "c={cartelle-offset-x=9 d} title=\"say \\\" cartelle-offset-x=9 \\\" b\"\n");
     QTest::newRow("a later line of the same destination loses the old values")
         << QByteArray("Dest Ufficio a=1\nDest Sala b=2\nDest Ufficio cartelle-offset-x=3 c=3\n")
         << QByteArray("Ufficio")
@@ -257,6 +262,92 @@ void TestLpoptionsFile::replacingAReadOnlyFileIsRefused() {
         QVERIFY2(QString::fromUtf8(error.what()).contains("non si possono salvare"), error.what());
     }
     QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\n"));
+}
+
+namespace {
+
+// Writes `text` into the file in place, as libcups does: emptied, then written.
+void writeInPlace(const std::string& path, std::string_view text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+}
+
+} // namespace
+
+void TestLpoptionsFile::aChangeWhileTheSaveIsWrittenIsKept_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("in place, as lpoptions writes") << true;
+    QTest::newRow("by a new file renamed over it, as an editor writes") << false;
+}
+
+// Another program writes the file after the save has read it: the save starts again from what
+// that program wrote, and both are kept.
+void TestLpoptionsFile::aChangeWhileTheSaveIsWrittenIsKept() {
+    QFETCH(bool, inPlace);
+    write("lpoptions", "Dest Sala a=1\n");
+    const std::string file = pathText("lpoptions");
+    int edits = 0;
+    bool renamed = true;
+    print::replaceOptionsFile(file, [&](std::string_view text) {
+        if (edits++ == 0 && inPlace) {
+            writeInPlace(file, "Dest Sala a=1\nDest Casa b=2\n");
+        } else if (edits == 1) {
+            write("edited", "Dest Sala a=1\nDest Casa b=2\n");
+            renamed = rename(pathText("edited").c_str(), file.c_str()) == 0;
+        }
+        return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+    });
+    QVERIFY(renamed);
+    QCOMPARE(edits, 2);
+    QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\nDest Casa b=2\nDest Ufficio "
+                                               "cartelle-offset-x=1.5 cartelle-offset-y=-2\n"));
+}
+
+// The other program is caught halfway through its writing: the save waits for the whole text
+// rather than keep the half and lose the rest.
+void TestLpoptionsFile::aFileCaughtHalfWrittenIsReadWhole() {
+    write("lpoptions", "Dest Sala a=1\n");
+    const std::string file = pathText("lpoptions");
+    std::thread rest;
+    print::replaceOptionsFile(file, [&](std::string_view text) {
+        if (!rest.joinable()) {
+            writeInPlace(file, "Dest Sala a=1\nDest Ca");
+            rest = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2)); // its next piece
+                const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+                QCOMPARE(::write(fd, "sa b=2\n", 7), 7);
+                close(fd);
+            });
+        }
+        return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+    });
+    rest.join();
+    QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\nDest Casa b=2\nDest Ufficio "
+                                               "cartelle-offset-x=1.5 cartelle-offset-y=-2\n"));
+}
+
+// A second save while the first is being written (another window of the program) waits for it;
+// one that cannot wait long enough is refused, and nothing of either is lost.
+void TestLpoptionsFile::aSecondSaveWaitsForTheFirst() {
+    write("lpoptions", "Dest Sala a=1\n");
+    const std::string file = pathText("lpoptions");
+    QString second;
+    print::replaceOptionsFile(file, [&](std::string_view text) {
+        if (second.isEmpty()) {
+            try {
+                print::replaceOptionsFile(file, [](std::string_view) { return std::string(); });
+                second = QStringLiteral("saved");
+            } catch (const print::PrintError& error) {
+                second = QString::fromUtf8(error.what());
+            }
+        }
+        return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+    });
+    QVERIFY2(second.contains(QStringLiteral("è in corso")), qPrintable(second));
+    QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\nDest Ufficio "
+                                               "cartelle-offset-x=1.5 cartelle-offset-y=-2\n"));
 }
 
 // Two windows saving the corrections of two printers, each twenty times as fast as it can, on a
