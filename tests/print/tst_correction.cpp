@@ -116,39 +116,54 @@ void TestCorrection::valueText() {
 }
 
 void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted_data() {
+    QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("range");
 
-    QTest::newRow("not a number") << "cartelle-offset-x"
+    QTest::newRow("not a number") << "Ufficio"
+                                  << "cartelle-offset-x"
                                   << "abc"
                                   << "da -10 a 10 mm";
-    QTest::newRow("beyond the offset limit") << "cartelle-offset-y"
+    // The hint names the instance, whose own options are the ones to mend.
+    QTest::newRow("an instance's") << "Ufficio/cartoncino"
+                                   << "cartelle-offset-x"
+                                   << "abc"
+                                   << "da -10 a 10 mm";
+    QTest::newRow("beyond the offset limit") << "Ufficio"
+                                             << "cartelle-offset-y"
                                              << "-10.1"
                                              << "da -10 a 10 mm";
-    QTest::newRow("finer than a tenth") << "cartelle-stretch-x"
+    QTest::newRow("finer than a tenth") << "Ufficio"
+                                        << "cartelle-stretch-x"
                                         << "1.25"
                                         << "da -20 a 20 ‰";
-    QTest::newRow("beyond the stretch limit") << "cartelle-stretch-y"
+    QTest::newRow("beyond the stretch limit") << "Ufficio"
+                                              << "cartelle-stretch-y"
                                               << "20.1"
                                               << "da -20 a 20 ‰";
 }
 
 void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted() {
+    QFETCH(QString, destination);
     QFETCH(QString, option);
     QFETCH(QString, value);
     QFETCH(QString, range);
     // A valid value beside the bad one changes nothing.
-    QVERIFY(
-        scheduler
-            .writeSavedOptions("Dest Ufficio cartelle-offset-x=1 " + option + '=' + value + '\n')
-            .isEmpty());
-    const auto forget = qScopeGuard([this] { scheduler.writeSavedOptions(QString()); });
+    QVERIFY(scheduler
+                .writeSavedOptions("Dest " + destination + " cartelle-offset-x=1 " + option + '=' +
+                                   value + '\n')
+                .isEmpty());
+    qputenv("LPDEST", destination.toUtf8());
+    const auto forget = qScopeGuard([this] {
+        scheduler.writeSavedOptions(QString());
+        qunsetenv("LPDEST");
+    });
     const QString expected =
-        QStringLiteral("La correzione della stampante «Ufficio» non è valida: %1=%2 (serve un "
+        QStringLiteral("La correzione della stampante «%4» non è valida: %1=%2 (serve un "
                        "numero %3, con al più un decimale). Correggerla con Allineamento "
-                       "cartelle.\nPer chi gestisce il computer: «lpoptions -p Ufficio -o %1=0».")
-            .arg(option, value, range);
+                       "cartelle.\nPer chi gestisce il computer: «lpoptions -p %4 -o %1=0».")
+            .arg(option, value, range, destination);
     const qsizetype before = scheduler.receivedDocuments().size();
 
     const auto surface = print::makeSystemPrinter();

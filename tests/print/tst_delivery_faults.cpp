@@ -380,36 +380,56 @@ void TestDeliveryFaults::successWithIgnoredAttributesIsSuccess() {
 }
 
 void TestDeliveryFaults::missingNamedDefaultIsNamed_data() {
-    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("lpdest");
+    QTest::addColumn<QByteArray>("printer");
     QTest::addColumn<QString>("userOptions");
     QTest::addColumn<QString>("systemOptions");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("source");
 
-    QTest::newRow("LPDEST") << QByteArray("LPDEST") << QString() << QString()
-                            << QStringLiteral("LPDEST");
-    QTest::newRow("PRINTER") << QByteArray("PRINTER") << QString() << QString()
-                             << QStringLiteral("PRINTER");
+    const QString machines = scheduler.filePath(QStringLiteral("lpoptions"));
+    QTest::newRow("LPDEST") << QByteArray("Nope") << QByteArray() << QString() << QString()
+                            << "Nope"
+                            << "LPDEST";
+    QTest::newRow("PRINTER") << QByteArray() << QByteArray("Nope") << QString() << QString()
+                             << "Nope"
+                             << "PRINTER";
+    // Each place is asked in libcups' order, and the first that names a printer is said.
+    QTest::newRow("LPDEST over PRINTER")
+        << QByteArray("Nope") << QByteArray("Other") << QString() << QString() << "Nope"
+        << "LPDEST";
     // Read by libcups for root too.
-    QTest::newRow("the user's lpoptions") << QByteArray() << QStringLiteral("Default Nope\n")
-                                          << QString() << QStringLiteral("~/.cups/lpoptions");
+    QTest::newRow("the user's lpoptions") << QByteArray() << QByteArray() << "Default Nope\n"
+                                          << QString() << "Nope"
+                                          << "~/.cups/lpoptions";
     QTest::newRow("the machine's lpoptions")
-        << QByteArray() << QString() << QStringLiteral("Default Nope/cartelle\n")
-        << scheduler.filePath(QStringLiteral("lpoptions"));
+        << QByteArray() << QByteArray() << QString() << "Default Nope/cartelle\n"
+        << "Nope/cartelle" << machines;
+    QTest::newRow("the user's lpoptions over the machine's")
+        << QByteArray() << QByteArray() << "Default Nope\n"
+        << "Default Other\n"
+        << "Nope"
+        << "~/.cups/lpoptions";
 }
 
 void TestDeliveryFaults::missingNamedDefaultIsNamed() {
-    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, lpdest);
+    QFETCH(QByteArray, printer);
     QFETCH(QString, userOptions);
     QFETCH(QString, systemOptions);
+    QFETCH(QString, name);
     QFETCH(QString, source);
-    if (!variable.isEmpty()) {
-        qputenv(variable.constData(), "Nope");
+    for (const auto& [variable, value] : {std::pair{"LPDEST", lpdest}, {"PRINTER", printer}}) {
+        if (!value.isEmpty()) {
+            qputenv(variable, value);
+        }
     }
-    const auto unset = qScopeGuard([] { qunsetenv("PRINTER"); });
+    const auto unset = qScopeGuard([] {
+        qunsetenv("LPDEST");
+        qunsetenv("PRINTER");
+    });
     QVERIFY(scheduler.writeUserOptions(userOptions).isEmpty());
     QVERIFY(scheduler.writeSystemOptions(systemOptions).isEmpty());
-    const QString name =
-        systemOptions.isEmpty() ? QStringLiteral("Nope") : QStringLiteral("Nope/cartelle");
 
     QCOMPARE(printRange(1, 1), QStringLiteral("La stampante «%1», scelta come predefinita da %2, "
                                               "non esiste nel sistema di stampa (lpstat -p "

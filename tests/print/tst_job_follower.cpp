@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cups/cups.h>
@@ -29,6 +30,8 @@ private slots:
     void eachJobIsToldOnceWithItsReason_data();
     void eachJobIsToldOnceWithItsReason();
     void jobCancelledWhilePendingIsToldAndTheOtherIsNot();
+    void firstLookIsTakenAtOnce();
+    void looksAtASilentSchedulerEndWithinTheBound();
     void destroyingTheFollowerDoesNotWaitForASilentScheduler();
 
 private:
@@ -132,6 +135,14 @@ void TestJobFollower::verdictFromWhatTheSchedulerSays_data() {
     QTest::newRow("pending, toner low")
         << status(IPP_JSTATE_PENDING, {"job-queued"}, IPP_PSTATE_IDLE, "", {"toner-low-warning"})
         << false << QString();
+    // Reasons that only inform, though their keyword is known or sounds like a fault.
+    QTest::newRow("pending, paper running low")
+        << status(IPP_JSTATE_PENDING, {"job-queued"}, IPP_PSTATE_IDLE, "", {"media-empty-warning"})
+        << false << QString();
+    QTest::newRow("printing, connecting to a network printer")
+        << status(IPP_JSTATE_PROCESSING, {"job-printing"}, IPP_PSTATE_PROCESSING,
+                  "Connecting to printer.", {"connecting-to-device"})
+        << false << QString();
     QTest::newRow("completed") << status(IPP_JSTATE_COMPLETED, {"job-completed-successfully"},
                                          IPP_PSTATE_IDLE, "", {"none"})
                                << true << QString();
@@ -204,6 +215,11 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason_data() {
                        "aspetta in coda", "«cupsenable %1»"}
         << "cupsenable"
         << "Il lavoro %2 sulla stampante «%1» ora è stato stampato.";
+    // The scheduler knows the queue, not the instance: the job is followed on the queue.
+    QTest::newRow("stopped at delivery, sent to an instance")
+        << "print" << QStringList() << "carta inceppata"
+        << QStringList{"La stampante «%1» è ferma", "aspetta in coda"} << "cupsenable"
+        << "Il lavoro %2 sulla stampante «%1» ora è stato stampato.";
     QTest::newRow("runs out of paper during the job")
         << "media-empty" << QStringList()
         << QString()
@@ -236,6 +252,10 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason() {
     if (!disableWith.isEmpty()) {
         QVERIFY(scheduler.runCommand("cupsdisable", {"-r", disableWith, queue}).isEmpty());
     }
+    if (QByteArray(QTest::currentDataTag()).contains("instance")) {
+        qputenv("LPDEST", (queue + "/cartoncino").toUtf8());
+    }
+    const auto unset = qScopeGuard([] { qunsetenv("LPDEST"); });
     print::JobFollower follower(100ms, 5s);
     QList<int> jobs;
     follower.setHandler([&](const print::JobNews& news) {
@@ -296,6 +316,33 @@ void TestJobFollower::jobCancelledWhilePendingIsToldAndTheOtherIsNot() {
                                               "annullato: annullato da un utente o alla "
                                               "stampante.")
                                    .arg(second)});
+}
+
+// A follower that looks once an hour still looks at a job as it is delivered: a printer that
+// was already stopped is told at once.
+void TestJobFollower::firstLookIsTakenAtOnce() {
+    addTestQueue(QStringLiteral("spenta"), QStringLiteral("print"));
+    QVERIFY(scheduler.runCommand("cupsdisable", {"spenta"}).isEmpty());
+    print::JobFollower follower(1h, 5s);
+    follower.setHandler([this](const print::JobNews& news) {
+        const QMutexLocker guard(&lock);
+        messages << QString::fromStdString(news.message);
+    });
+    QVERIFY(printOn(QStringLiteral("spenta"), follower, 1, 4) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(toldSoFar() == 1, 20000);
+    QVERIFY(scheduler.runCommand("cancel", {"-a", "spenta"}).isEmpty());
+}
+
+// A scheduler that has stopped answering holds no look longer than the stall timeout: looks go
+// on, so that the jobs are told once it answers again.
+void TestJobFollower::looksAtASilentSchedulerEndWithinTheBound() {
+    addTestQueue(QStringLiteral("ferma"), QStringLiteral("slow"));
+    print::JobFollower follower(100ms, 500ms);
+    QVERIFY(printOn(QStringLiteral("ferma"), follower, 1, 4) > 0);
+    scheduler.freeze();
+    const auto thaw = qScopeGuard([this] { scheduler.thaw(); });
+    const std::size_t looks = follower.looksTaken();
+    QTRY_VERIFY_WITH_TIMEOUT(follower.looksTaken() >= looks + 3, 20000);
 }
 
 namespace {
