@@ -52,6 +52,7 @@ const std::map<std::string, std::string, std::less<>> jobReasonWords{
     {"job-hold-until-specified", "in attesa di essere rilasciato"},
     {"job-held-for-review", "in attesa di approvazione"},
     {"job-held-on-create", "in attesa di essere rilasciato"},
+    {"printer-stopped", "stampante ferma"},
 };
 
 // Reasons that say nothing the operator needs.
