@@ -207,7 +207,12 @@ int deliver(QIODevice& pdf, const PrinterDestination& printer,
         job.confirm();
         return job.number();
     } catch (const PrintError& error) {
-        throw PrintError(error.what() + cancelFailedJob(destination, job.number(), stallTimeout));
+        std::string message = error.what();
+        const std::string after = cancelFailedJob(destination, job.number(), stallTimeout);
+        if (!after.empty() && !message.ends_with('.')) {
+            message += '.';
+        }
+        throw PrintError(message + after);
     }
 }
 

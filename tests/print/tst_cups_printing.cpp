@@ -5,7 +5,10 @@
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The program's print surface against a real CUPS scheduler of the test's own: the jobs it
@@ -63,14 +66,28 @@ void TestCupsPrinting::runArrivesAsOneJob_data() {
     QTest::newRow("1 to 5") << 1 << 5 << 2;
 }
 
+// Each run arrives whole as one job, and leaves nothing of its spool in the temporary folder.
 void TestCupsPrinting::runArrivesAsOneJob() {
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(int, pages);
+    const QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto unset = qScopeGuard([] { qunsetenv("TMPDIR"); });
 
     const qsizetype before = scheduler.receivedDocuments().size();
-    const QString error = printRange(std::to_string(first).c_str(), std::to_string(last).c_str());
-    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // The printer lives as the window's does, from one run to the next.
+    const auto surface = print::makeSystemPrinter();
+    print::CardPrinter(card, *surface).printRange(std::to_string(first), std::to_string(last));
+    // Qt's temporary files have no name in the folder: an open one shows among the descriptors.
+    QStringList spool = QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo& descriptor : QDir(QStringLiteral("/proc/self/fd")).entryInfoList()) {
+        if (descriptor.symLinkTarget().startsWith(temporary.path())) {
+            spool << descriptor.symLinkTarget();
+        }
+    }
+    QCOMPARE(spool, QStringList());
 
     const QStringList documents = scheduler.receivedDocuments();
     QCOMPARE(documents.size(), before + 1);

@@ -5,6 +5,7 @@
 #include "tests/support/forwarding_surface.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
+#include "tests/support/test_backend.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@ private slots:
     void slowUploadThatKeepsMovingIsNotCutOff();
     void schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheBound();
     void lostConfirmationOfAPrintedJobSaysItPrinted();
+    void lostConfirmationOfAnAbortedJobNeverSaysItPrinted();
     void confirmationOfAnIncompleteJobIsAnError_data();
     void confirmationOfAnIncompleteJobIsAnError();
     void successWithIgnoredAttributesIsSuccess_data();
@@ -284,6 +286,24 @@ void TestDeliveryFaults::schedulerThatNeverTakesTheConnectionIsAnErrorWithinTheB
 
 // The answer to the confirmation is lost, but the job prints meanwhile: the cancel that follows
 // is refused, and the operator must not print the range again.
+void TestDeliveryFaults::lostConfirmationOfAnAbortedJobNeverSaysItPrinted() {
+    QVERIFY(scheduler.installBackend(QStringLiteral("cartelle-test"), testBackend).isEmpty());
+    QVERIFY(scheduler
+                .runCommand("lpadmin", {"-p", "guasta", "-E", "-v", "cartelle-test:broken", "-o",
+                                        "printer-error-policy=abort-job"})
+                .isEmpty());
+    qputenv("LPDEST", "guasta");
+
+    const QString error =
+        printRange(1, 4, [this] { proxy->swallowAnswerTo(IPP_OP_GET_JOB_ATTRIBUTES); });
+
+    QVERIFY2(error.contains(QStringLiteral("durante la conferma del lavoro")), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("stampato per intero")), qPrintable(error));
+    cupsSetServer(qPrintable(scheduler.socketPath()));
+    const QString state = scheduler.lastJobWhenDone().value("job-state");
+    QVERIFY2(state == "aborted" || state == "canceled", qPrintable(state));
+}
+
 void TestDeliveryFaults::lostConfirmationOfAPrintedJobSaysItPrinted() {
     const QString error =
         printRange(1, 4, [this] { proxy->swallowAnswerTo(IPP_OP_GET_JOB_ATTRIBUTES); });

@@ -9,6 +9,7 @@
 //   cartelle-test:media-empty  runs out of paper: says so and stops the queue, keeping the job
 //   cartelle-test:fail         fails the job after a second (so that the job is confirmed
 //                              first), and the queue's error policy decides the rest
+//   cartelle-test:broken       (or any other) fails the job at once
 inline const QString testBackend = QStringLiteral(R"(#!/bin/sh
 if [ $# -eq 0 ]; then
     echo 'direct cartelle-test "Unknown" "Test printer"'
