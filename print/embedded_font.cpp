@@ -8,6 +8,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace print {
@@ -113,10 +114,40 @@ EmbeddedFont::EmbeddedFont(const QRawFont& font)
     ascent = atEm.ascent() * thousandthsPerUnit;
     descent = -atEm.descent() * thousandthsPerUnit;
     stemWidth = atEm.lineThickness() * thousandthsPerUnit;
+    hb_position_t capUnits = 0;
+    capHeight = hb_ot_metrics_get_position(unscaled.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &capUnits)
+                    ? capUnits * thousandthsPerUnit
+                    : ascent;
+    hb_codepoint_t space = 0;
+    defaultWidth = hb_font_get_nominal_glyph(unscaled.get(), ' ', &space) ? advance(space) : 0;
+    // xMin, yMin, xMax, yMax: the box holds every glyph, so it is rounded outward.
     for (int corner = 0; corner < 4; ++corner) {
-        box[corner] =
-            static_cast<int>(bigEndianInt16(header, 36 + 2 * corner) * thousandthsPerUnit);
+        const double at = bigEndianInt16(header, 36 + 2 * corner) * thousandthsPerUnit;
+        box[corner] = static_cast<int>(corner < 2 ? std::floor(at) : std::ceil(at));
     }
+}
+
+std::string EmbeddedFont::subsetTag() const {
+    // FNV-1a over the font's name and the glyphs kept.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](std::uint64_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const char c : postScriptName) {
+        mix(static_cast<unsigned char>(c));
+    }
+    for (const auto& [glyph, character] : used) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            mix((glyph >> shift) & 0xFF);
+        }
+    }
+    std::string tag(6, 'A');
+    for (char& letter : tag) {
+        letter = static_cast<char>('A' + hash % 26);
+        hash /= 26;
+    }
+    return tag;
 }
 
 EmbeddedFont::~EmbeddedFont() = default;
@@ -159,8 +190,8 @@ std::string EmbeddedFont::subsetProgram() const {
     return std::string(data, length);
 }
 
-std::vector<std::string> EmbeddedFont::objects(int first, const std::string& tag) const {
-    const std::string name = "/" + tag + "+" + postScriptName;
+std::vector<std::string> EmbeddedFont::objects(int first) const {
+    const std::string name = "/" + subsetTag() + "+" + postScriptName;
     const int descendant = first + 1, descriptor = first + 2, program = first + 3,
               toUnicode = first + 4;
 
@@ -176,12 +207,15 @@ std::vector<std::string> EmbeddedFont::objects(int first, const std::string& tag
     }
     widths += "]";
 
+    std::string defaultAdvance;
+    appendReal(defaultAdvance, defaultWidth);
+
     std::string metrics = "/Ascent ";
     appendReal(metrics, ascent);
     metrics += "/Descent ";
     appendReal(metrics, descent);
     metrics += "/CapHeight ";
-    appendReal(metrics, ascent);
+    appendReal(metrics, capHeight);
     metrics += "/StemV ";
     appendReal(metrics, stemWidth);
     metrics += "/FontBBox[" + std::to_string(box[0]) + " " + std::to_string(box[1]) + " " +
@@ -201,7 +235,8 @@ std::vector<std::string> EmbeddedFont::objects(int first, const std::string& tag
             reference(descendant) + "]/ToUnicode " + reference(toUnicode) + ">>",
         "<</Type/Font/Subtype/CIDFontType2/BaseFont" + name +
             "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " +
-            reference(descriptor) + "/CIDToGIDMap/Identity/W" + widths + ">>",
+            reference(descriptor) + "/CIDToGIDMap/Identity/DW " + defaultAdvance + "/W" + widths +
+            ">>",
         "<</Type/FontDescriptor/FontName" + name + "/Flags 4/ItalicAngle 0" + metrics +
             "/FontFile2 " + reference(program) + ">>",
         flateStream("/Length1 " + std::to_string(fontProgram.size()), deflated(fontProgram)),

@@ -33,9 +33,12 @@ public:
     void use(quint32 glyph, char32_t character);
 
     // The PDF objects of the font, numbered from `first` on, without their "obj" lines; the
-    // font that a page's resources name is `first`. `tag` is the subset's six capital letters.
-    // Throws PrintError when HarfBuzz cannot cut the subset.
-    std::vector<std::string> objects(int first, const std::string& tag) const;
+    // font that a page's resources name is `first`. Throws PrintError when HarfBuzz cannot cut
+    // the subset.
+    std::vector<std::string> objects(int first) const;
+    // The subset's six capital letters, drawn from its font and glyphs, as subsetters do: two
+    // subsets of one font with other glyphs never share a name.
+    std::string subsetTag() const;
     static constexpr int objectCount = 5;
 
 private:
@@ -45,8 +48,10 @@ private:
     std::string postScriptName;
     double ascent = 0; // in thousandths of the size, as the layout uses them
     double descent = 0;
+    double capHeight = 0;
     double stemWidth = 0;
-    int box[4] = {}; // the font's bounding box, in thousandths of the size
+    double defaultWidth = 0; // a space's, for any glyph the widths do not name
+    int box[4] = {};         // the font's bounding box, in thousandths of the size, rounded out
     std::unique_ptr<hb_face_t, void (*)(hb_face_t*)> face;
     std::unique_ptr<hb_font_t, void (*)(hb_font_t*)> unscaled;
     double thousandthsPerUnit = 0;

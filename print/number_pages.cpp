@@ -32,14 +32,6 @@ constexpr int firstPageObject = infoObject + 2;
 // Glyphs closer than this to where the previous one's advance leaves off go in the same piece.
 constexpr double sameOriginPoints = 1e-4;
 
-// Six capital letters that mark a font as a subset, one set for each font of the document.
-std::string subsetTag(std::size_t index) {
-    std::string tag = "CARTAA";
-    tag[4] = static_cast<char>('A' + index / 26 % 26);
-    tag[5] = static_cast<char>('A' + index % 26);
-    return tag;
-}
-
 } // namespace
 
 NumberPages::NumberPages(QIODevice& device, const Correction& correction)
@@ -182,7 +174,7 @@ void NumberPages::writeFonts() {
     for (std::size_t index = 0; index < fonts.size(); ++index) {
         const int first = static_cast<int>(offsets.size());
         offsets.resize(offsets.size() + EmbeddedFont::objectCount);
-        const std::vector<std::string> bodies = fonts[index]->objects(first, subsetTag(index));
+        const std::vector<std::string> bodies = fonts[index]->objects(first);
         for (std::size_t object = 0; object < bodies.size(); ++object) {
             writeObject(first + static_cast<int>(object), bodies[object]);
         }

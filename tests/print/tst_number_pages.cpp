@@ -1,4 +1,5 @@
 #include "print/card_printer.h"
+#include "print/embedded_font.h"
 #include "print/number_pages.h"
 #include "print/pdf_pages.h"
 #include "print/print_error.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,10 @@ private slots:
     void numbersStandAndLookAsQtDrawsThem();
     void fontIsASubsetOfTheCardFontFile();
     void longRunComesOutInCardOrder();
+    void anotherReaderTakesTheNumbersOneByOne();
+    void fontIsDescribedByItsOwnMetrics();
+    void subsetsOfOtherGlyphsHaveOtherNames();
+    void anotherFileOfTheSameFamilyIsNeverEmbedded();
     void deviceThatTakesPartOfEachWriteGetsTheWholeDocument();
 
 private:
@@ -237,6 +243,143 @@ void TestNumberPages::longRunComesOutInCardOrder() {
         QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
     QVERIFY2(check.exitCode() == 0 && report.contains("No syntax or stream encoding errors"),
              qPrintable(report));
+    // Readers seek entry n of the cross-reference table at 20 × n bytes: each entry must be
+    // exactly 20 bytes long, its end of line included.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const qsizetype table = pdf.lastIndexOf("\nxref\n");
+    QVERIFY(table > 0);
+    const qsizetype header = table + 6;
+    const qsizetype entries = pdf.indexOf('\n', header) + 1;
+    const int count = pdf.mid(header, entries - header).split(' ').value(1).trimmed().toInt();
+    QVERIFY2(count > 2 * 4000, qPrintable(QString::number(count))); // two objects a page, and more
+    static const QRegularExpression entry(QStringLiteral(R"(^\d{10} \d{5} [nf](\r\n| \n| \r)$)"));
+    for (int index = 0; index < count; ++index) {
+        const QString text = QString::fromLatin1(pdf.mid(entries + 20 * index, 20));
+        QVERIFY2(entry.match(text).hasMatch(), qPrintable(QString::number(index) + ": " + text));
+    }
+    QCOMPARE(pdf.mid(entries + 20 * count, 7), QByteArray("trailer"));
+}
+
+namespace {
+
+// The cards from `first` to `last` as the program prints them, in a PDF file at `path`.
+void printCards(const QString& path, int first, int last) {
+    cards::Mt19937Source generator;
+    cards::CardState card(generator);
+    const auto surface = print::makePdfFilePrinter(path);
+    print::CardPrinter(card, *surface).printRange(std::to_string(first), std::to_string(last));
+}
+
+// What a Python program prints about the PDF at `path`, with Debian's own Python and pypdf.
+QString python(const QString& program, const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"), {"-c", program, path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        return QStringLiteral("(failed: %1)")
+            .arg(QString::fromUtf8(process.readAllStandardError()));
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The PDF made readable: qpdf's uncompressed, object by object form.
+QString uncompressed(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("qpdf"), {"--qdf", "--object-streams=disable", path, "-"});
+    process.waitForFinished(60000);
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+} // namespace
+
+// pypdf, a reader that puts a space between glyphs only where the widths leave a gap, finds the
+// numbers of a page one by one, in the order the cards give them.
+void TestNumberPages::anotherReaderTakesTheNumbersOneByOne() {
+    const QString path = pathOf(QStringLiteral("text.pdf"));
+    printCards(path, 1, 4);
+
+    const QString text = python(
+        QStringLiteral(
+            "import pypdf, sys; print(pypdf.PdfReader(sys.argv[1]).pages[0].extract_text())"),
+        path);
+    QStringList expected;
+    for (const ExpectedNumber& number : expectedNumbers(1, 4)) {
+        expected << QString::number(number.number);
+    }
+    QCOMPARE(text.simplified().split(' '), expected);
+}
+
+// The descriptor gives the font's own metrics: a descent below the baseline, the cap height of
+// its capitals, a box that holds every glyph; and a width for glyphs the widths do not name.
+void TestNumberPages::fontIsDescribedByItsOwnMetrics() {
+    const QString path = pathOf(QStringLiteral("metrics.pdf"));
+    printCards(path, 1, 4);
+    const QString pdf = uncompressed(path);
+
+    const auto value = [&pdf](const QString& key) {
+        const QRegularExpression pattern(QStringLiteral("/%1 (-?[0-9.]+)").arg(key));
+        const QRegularExpressionMatch match = pattern.match(pdf);
+        return match.hasMatch() ? match.captured(1).toDouble() : qQNaN();
+    };
+    // Liberation Serif: ascent 891, descent -216, capitals 1341 of 2048 units tall.
+    QCOMPARE(qRound(value(QStringLiteral("Ascent"))), 891);
+    QCOMPARE(qRound(value(QStringLiteral("Descent"))), -216);
+    QCOMPARE(qRound(value(QStringLiteral("CapHeight"))), 655);
+    QCOMPARE(qRound(value(QStringLiteral("DW"))), 250);
+    // Its head box, -1114 -621 2618 2010 in units, at 1000/2048, rounded out.
+    static const QRegularExpression box(
+        QStringLiteral(R"(/FontBBox\s*\[\s*(-?\d+)\s+(-?\d+)\s+(-?\d+)\s+(-?\d+)\s*\])"));
+    const QRegularExpressionMatch corners = box.match(pdf);
+    QCOMPARE(corners.capturedTexts().mid(1), (QStringList{"-544", "-304", "1279", "982"}));
+}
+
+// Card 1 alone needs fewer digits than cards 1 to 30: the two subsets carry two names.
+void TestNumberPages::subsetsOfOtherGlyphsHaveOtherNames() {
+    const QString few = pathOf(QStringLiteral("few.pdf"));
+    const QString all = pathOf(QStringLiteral("all.pdf"));
+    const QString again = pathOf(QStringLiteral("again.pdf"));
+    printCards(few, 1, 1);
+    printCards(all, 1, 30);
+    printCards(again, 1, 30);
+    static const QRegularExpression tag(QStringLiteral(R"(\n([A-Z]{6})\+LiberationSerif)"));
+    const QString fewTag = tag.match(pdffonts(few)).captured(1);
+    const QString allTag = tag.match(pdffonts(all)).captured(1);
+    QVERIFY(!fewTag.isEmpty() && !allTag.isEmpty());
+    QVERIFY2(fewTag != allTag, qPrintable(fewTag));
+    QCOMPARE(tag.match(pdffonts(again)).captured(1), allTag);
+}
+
+// Qt draws with a font that is not the file the system names for its family (here the card
+// font with another date in its header): embedding the system's file would put other glyphs on
+// the cards, so it is refused.
+void TestNumberPages::anotherFileOfTheSameFamilyIsNeverEmbedded() {
+    const QRawFont system = QRawFont::fromFont(QFont(QString::fromLatin1(print::cardFontFace)));
+    QProcess match;
+    match.start(QStringLiteral("fc-match"),
+                {"-f", "%{file}", QString::fromLatin1(print::cardFontFace)});
+    QVERIFY(match.waitForFinished(10000));
+    QFile file(QString::fromUtf8(match.readAllStandardOutput()));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QByteArray data = file.readAll();
+    // The table directory, after 12 bytes: tag, checksum, offset, length, 16 bytes each.
+    const int tables = (uchar(data[4]) << 8) | uchar(data[5]);
+    qsizetype head = -1;
+    for (int index = 0; index < tables; ++index) {
+        if (data.mid(12 + 16 * index, 4) == "head") {
+            const QByteArray at = data.mid(12 + 16 * index + 8, 4);
+            head = (qsizetype(uchar(at[0])) << 24) | (uchar(at[1]) << 16) | (uchar(at[2]) << 8) |
+                   uchar(at[3]);
+        }
+    }
+    QVERIFY(head > 0);
+    data[head + 35] = char(data[head + 35] ^ 1); // the date it was last modified
+    const QRawFont changed(data, system.pixelSize());
+    QVERIFY(changed.isValid());
+    QCOMPARE(changed.familyName(), system.familyName());
+
+    QVERIFY_THROWS_EXCEPTION(print::PrintError, print::EmbeddedFont{changed});
+    print::EmbeddedFont same(system); // the system's own file is taken
 }
 
 void TestNumberPages::deviceThatTakesPartOfEachWriteGetsTheWholeDocument() {
