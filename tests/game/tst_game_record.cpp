@@ -23,6 +23,7 @@ private slots:
     void winnersNameIsKeptOnOneLine();
     void eveningReadsBackWhole();
     void newGameKeepsTheRecordBefore();
+    void planIsFixedByTheFirstPrizeAndKeptByTheNextGame();
     void boardOfTheEarlierProgramIsTheFirstGame();
     void eveningOfTheEarlierVersionPlacesItsPrizesByTime();
     void damagedEveningIsRefused_data();
@@ -358,6 +359,23 @@ void TestGameRecord::newGameKeepsTheRecordBefore() {
     QCOMPARE(evening.current().sold(),
              (std::optional<std::pair<std::int32_t, std::int32_t>>{{1, 600}}));
     QCOMPARE(evening.current().plan(), game::defaultPlan());
+}
+
+// The plan is the evening's rule, not the window's: it holds from the game's first prize on,
+// and the next game starts with it, a tombolino ticked and an ambo unticked alike.
+void TestGameRecord::planIsFixedByTheFirstPrizeAndKeptByTheNextGame() {
+    game::Evening evening;
+    const std::vector<PlannedPrize> plan{PlannedPrize::terno, PlannedPrize::tombola,
+                                         PlannedPrize::tombolino};
+    evening.current().setPlan(plan);
+    const std::vector<int> row = rowOf(1, 1);
+    markAll(evening.current(), {row[0], row[1], row[2]});
+    evening.current().give(PlannedPrize::terno, 1, "", 5);
+
+    QVERIFY_THROWS_EXCEPTION(game::PrizeError, evening.current().setPlan(game::defaultPlan()));
+    QCOMPARE(evening.current().plan(), plan);
+    evening.newGame();
+    QCOMPARE(evening.current().plan(), plan);
 }
 
 // The file the earlier program kept: its numbers, in order, without times.

@@ -14,6 +14,7 @@ class TestRecordPdf : public QObject {
 
 private slots:
     void recordHoldsEverythingAWitnessSigns();
+    void timesTheEarlierProgramDidNotKeepAreSaidUnknown();
     void unwritableFileIsAnError();
 };
 
@@ -140,6 +141,25 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
     QCOMPARE(recordFileName(evening, 0),
              QStringLiteral("verbale-%1-partita-1.pdf")
                  .arg(QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
+// The board of the earlier program kept no times: its numbers and prizes say so, never a time
+// of 1 January 1970.
+void TestRecordPdf::timesTheEarlierProgramDidNotKeepAreSaidUnknown() {
+    game::Evening evening = game::Evening::fromText("Verifica cartelle: tabellone 1\n12\n45\n3\n");
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
+    exportRecordPdf(recordOf(evening, 0), path);
+
+    // The window's record, and the PDF's table, which shows a dash.
+    const QString lines = recordLines(recordOf(evening, 0)).join('\n');
+    QVERIFY2(lines.contains(QStringLiteral("1. 12 ora non nota")), qPrintable(lines));
+    const QString text = simplified(poppler({path, "-"}));
+    QVERIFY2(text.contains(QStringLiteral("1. 12 — 2. 45 — 3. 3 —")), qPrintable(text));
+    for (const QString& shown : {lines, text}) {
+        QVERIFY2(!shown.contains(QStringLiteral("1970")) && !shown.contains(at(0)),
+                 qPrintable(shown));
+    }
 }
 
 void TestRecordPdf::unwritableFileIsAnError() {
