@@ -2,6 +2,7 @@
 #include "print/printer_destination.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
+#include "tests/support/without_file_override.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -24,6 +26,7 @@ private slots:
     void cleanup();
     void showsTheDefaultInstanceAndItsCorrection();
     void savesTheValuesAndPrintsTheTestPageWithThem();
+    void saveThatFailsIsSaid();
     void decimalMarkOfAnyLocale_data();
     void decimalMarkOfAnyLocale();
     void valueBeyondItsLimitIsRefused();
@@ -128,6 +131,30 @@ void TestAlignmentWindow::savesTheValuesAndPrintsTheTestPageWithThem() {
     QVERIFY2(words.join(' ').contains("stampante «Ufficio» — spostamento x 0 mm, y -0,7 mm; "
                                       "allungamento x +3,5 ‰, y 0 ‰"),
              qPrintable(words.join(' ')));
+}
+
+// The user's lpoptions is read-only: the save is refused, the window says why, and the values
+// typed stay for another try.
+void TestAlignmentWindow::saveThatFailsIsSaid() {
+    QVERIFY(scheduler.writeSavedOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
+    const QString file = QString::fromStdString(print::savedOptionsFile());
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther);
+    });
+    const WithoutFileOverride asAUser;
+    AlignmentWindow window(5s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    type(valueField(window, "cartelle-offset-y"), QStringLiteral("-0.7"));
+    QTest::mouseClick(button(window, "save"), Qt::LeftButton);
+
+    QVERIFY2(shown(window, "message").contains(file + " non si possono salvare"),
+             qPrintable(shown(window, "message")));
+    QCOMPARE(valueField(window, "cartelle-offset-y")->text(), QStringLiteral("-0.7"));
+    QVERIFY(button(window, "save")->isEnabled());
 }
 
 void TestAlignmentWindow::decimalMarkOfAnyLocale_data() {
