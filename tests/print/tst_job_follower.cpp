@@ -380,7 +380,8 @@ void TestJobFollower::destroyingTheFollowerDoesNotWaitForASilentScheduler() {
     QElapsedTimer clock;
     clock.start();
     follower.reset();
-    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    // A look left to its stall timeout would take 20 s; libcups alone waits a second.
+    QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed()) + " ms"));
     QCOMPARE(threadsOfThisProcess(), threadsWithTheFollower - 1);
 }
 

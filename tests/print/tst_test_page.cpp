@@ -96,14 +96,20 @@ void TestTestPage::initTestCase() {
 void TestTestPage::marksStandWhereTheCellsAreCorrected() {
     const print::Correction correction{13, -8, 60, -45};
     QVERIFY(scheduler
-                .writeUserOptions("Dest Ufficio cartelle-offset-x=1.3 cartelle-offset-y=-0.8 "
-                                  "cartelle-stretch-x=6 cartelle-stretch-y=-4.5\n")
+                .writeUserOptions("Dest Ufficio Cartelle-Offset-X=1.3 cartelle-offset-y=-0.8 "
+                                  "cartelle-stretch-x=6 CARTELLE-STRETCH-Y=-4.5\n")
                 .isEmpty());
 
     print::CupsSink sink;
     print::printTestPage(sink);
     const QString output = scheduler.deviceFile(QStringLiteral("Ufficio"));
-    QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("completed"));
+    const QMap<QString, QString> job = scheduler.lastJobWhenDone();
+    QCOMPARE(job.value("job-state"), QStringLiteral("completed"));
+    // The program's own options, in whatever capitals, never reach the scheduler.
+    for (const QString& attribute : job.keys()) {
+        QVERIFY2(!attribute.startsWith(QStringLiteral("cartelle-"), Qt::CaseInsensitive),
+                 qPrintable(attribute));
+    }
 
     // One A4 page: the 108 sample numbers where the correction puts the cells, and the note.
     QCOMPARE(pdfPageCount(output), 1);

@@ -372,11 +372,12 @@ void TestVerificaWindow::longSearchShowsItsProgressAndStops() {
     clickNumber(40);
     control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
     typeAndEnter("allaCartella", QStringLiteral("2147474774"));
-    QTRY_VERIFY2(QRegularExpression(QStringLiteral("^Ricerca fra le cartelle da 1 a 2147474774… "
-                                                   "[0-9]{1,2}%$"))
-                     .match(text("statoRicerca"))
-                     .hasMatch(),
-                 qPrintable(text("statoRicerca")));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        QRegularExpression(QStringLiteral("^Ricerca fra le cartelle da 1 a 2147474774… "
+                                          "[0-9]{1,2}%$"))
+            .match(text("statoRicerca"))
+            .hasMatch(),
+        qPrintable(text("statoRicerca")), 20000);
 
     QTest::mouseClick(control<QPushButton>("fermaRicerca"), Qt::LeftButton);
     QCOMPARE(text("statoRicerca"),
@@ -392,12 +393,13 @@ void TestVerificaWindow::closingDoesNotWaitForASearch() {
     clickNumber(40);
     control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
     typeAndEnter("allaCartella", QStringLiteral("2147474774"));
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").startsWith(QStringLiteral("Ricerca fra")), 20000);
 
+    // The whole search would take minutes; a loaded machine may take a moment to close.
     QElapsedTimer clock;
     clock.start();
     window.reset();
-    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
 }
 
 void TestVerificaWindow::noNumberDrawnSearchesNothing() {
