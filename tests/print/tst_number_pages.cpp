@@ -14,8 +14,12 @@
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -38,6 +42,7 @@ private slots:
     void subsetsOfOtherGlyphsHaveOtherNames();
     void anotherFileOfTheSameFamilyIsNeverEmbedded();
     void deviceThatTakesPartOfEachWriteGetsTheWholeDocument();
+    void pagesInHandAreBoundedWhenThePoolFallsBehind();
 
 private:
     QString pathOf(const QString& name) const { return folder.filePath(name); }
@@ -392,6 +397,42 @@ void TestNumberPages::deviceThatTakesPartOfEachWriteGetsTheWholeDocument() {
     }
     QVERIFY(whole.size() > 1000);
     QCOMPARE(undated(trickling.data()), undated(whole.data()));
+}
+
+// Every thread of the pool is busy elsewhere: the run does not pile its pages up in memory for
+// the pool to take later, but compresses them itself and writes them as it goes.
+void TestNumberPages::pagesInHandAreBoundedWhenThePoolFallsBehind() {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    QSemaphore release;
+    QList<QFuture<void>> busy;
+    for (int thread = 0; thread < threads; ++thread) {
+        busy << QtConcurrent::run([&release] { release.acquire(); });
+    }
+    const auto free = qScopeGuard([&] {
+        release.release(threads);
+        for (QFuture<void>& task : busy) {
+            task.waitForFinished();
+        }
+    });
+    QTRY_COMPARE(pool.activeThreadCount(), threads);
+
+    QBuffer device;
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    print::NumberPages pages(device, {});
+    pages.setFont(QString::fromLatin1(print::cardFontFace), 30);
+    // Many more pages than the pool may hold: two tasks a thread, 16 pages a task.
+    const int count = (2 * threads + 8) * 16;
+    for (int page = 0; page < count; ++page) {
+        QVERIFY(page == 0 || pages.newPage());
+        pages.drawNumber(static_cast<std::int16_t>(page % 90 + 1), 40, 18, false);
+    }
+    // All but the tasks the pool may hold, and the pages of the task being filled, are in the
+    // device already, long before the run ends.
+    const qsizetype written = device.data().count("/Type/Page/");
+    QVERIFY2(written >= count - (2 * threads + 1) * 16, qPrintable(QString::number(written)));
+    release.release(threads);
+    QVERIFY(pages.finish());
 }
 
 QTEST_MAIN(TestNumberPages)
