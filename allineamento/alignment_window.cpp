@@ -72,7 +72,7 @@ AlignmentWindow::AlignmentWindow(std::chrono::milliseconds stallTimeout,
     connect(testPageButton, &QPushButton::clicked, this, &AlignmentWindow::printTestPage);
     connect(saveButton, &QPushButton::clicked, this, &AlignmentWindow::saveCorrection);
     if (follower) {
-        print::showJobMessages(*follower, this, &AlignmentWindow::reportJob);
+        print::showJobMessages<QMessageBox>(*follower, this, title);
     }
     loadDefaultPrinter();
 }
@@ -214,22 +214,6 @@ void AlignmentWindow::saveCorrection() {
     say(QStringLiteral("Correzione salvata per «%1» in %2.")
             .arg(QString::fromStdString(name), QString::fromStdString(savedIn)),
         false);
-}
-
-// A job has one message box, which later news of the job update: a job told waiting that has
-// printed after all says so in the box that said it waits.
-void AlignmentWindow::reportJob(int job, const QString& message, bool printed) {
-    const QString name = QStringLiteral("job-%1").arg(job);
-    auto* box = findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly);
-    if (!box) {
-        box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
-        box->setObjectName(name);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-    }
-    box->setText(message);
-    box->setIcon(printed ? QMessageBox::Information : QMessageBox::Warning);
-    box->show();
 }
 
 std::optional<print::Correction> AlignmentWindow::enteredCorrection() const {

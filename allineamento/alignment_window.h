@@ -38,7 +38,6 @@ private:
     void loadDefaultPrinter();
     void printTestPage();
     void saveCorrection();
-    void reportJob(int job, const QString& message, bool printed);
 
     void showStoredValues(const print::StoredOptions& stored);
     // The correction typed, when every value is valid.

@@ -96,7 +96,7 @@ Form1::Form1(std::unique_ptr<print::PrintSurface> printSurface, print::JobFollow
     connect(cmdStampa, &QPushButton::clicked, this, &Form1::cmdStampa_Click);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     if (follower) {
-        print::showJobMessages(*follower, this, &Form1::reportJob);
+        print::showJobMessages<QMessageBox>(*follower, this, title);
     }
     Form_Load();
 }
@@ -201,21 +201,4 @@ void Form1::Command1_Click() {
 
 void Form1::report(const QString& message) {
     QMessageBox::critical(this, title, message);
-}
-
-// Not modal, and not waited for: the operator reads it while the window takes the next run.
-// A job has one message box, which later news of the job update: a job told waiting that has
-// printed after all says so in the box that said it waits.
-void Form1::reportJob(int job, const QString& message, bool printed) {
-    const QString name = QStringLiteral("job-%1").arg(job);
-    auto* box = findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly);
-    if (!box) {
-        box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, this);
-        box->setObjectName(name);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-    }
-    box->setText(message);
-    box->setIcon(printed ? QMessageBox::Information : QMessageBox::Warning);
-    box->show();
 }

@@ -39,7 +39,6 @@ private:
     QString deliverPrintedCards();
     bool dropInputQueuedDuringRun();
     void report(const QString& message);
-    void reportJob(int job, const QString& message, bool printed);
 
     cards::Mt19937Source generator;
     cards::CardState card{generator};
