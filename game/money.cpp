@@ -1,0 +1,122 @@
+#include "game/money.h"
+
+#include <cstdlib>
+
+namespace game {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A number with at most two decimals after a comma or a period, in hundredths; nothing for any
+// other text or beyond `largest` hundredths.
+std::optional<std::int64_t> hundredthsFromText(std::string_view text, std::int64_t largest) {
+    std::int64_t whole = 0;
+    std::size_t at = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        whole = whole * 10 + (text[at] - '0');
+        if (whole > largest / 100) {
+            return std::nullopt;
+        }
+    }
+    if (at == 0) {
+        return std::nullopt;
+    }
+    std::int64_t hundredths = whole * 100;
+    if (at < text.size() && (text[at] == ',' || text[at] == '.')) {
+        const std::string_view decimals = text.substr(at + 1);
+        if (decimals.empty() || decimals.size() > 2 || !isDigit(decimals[0]) ||
+            (decimals.size() == 2 && !isDigit(decimals[1]))) {
+            return std::nullopt;
+        }
+        hundredths += (decimals[0] - '0') * 10 + (decimals.size() == 2 ? decimals[1] - '0' : 0);
+        at = text.size();
+    }
+    if (at != text.size() || hundredths > largest) {
+        return std::nullopt;
+    }
+    return hundredths;
+}
+
+std::string_view withoutSuffix(std::string_view text, std::string_view suffix) {
+    text = trimmed(text);
+    if (text.ends_with(suffix)) {
+        text.remove_suffix(suffix.size());
+    }
+    return trimmed(text);
+}
+
+// "1.234.567": the thousands apart, as Italians write them.
+std::string grouped(std::int64_t whole) {
+    std::string digits = std::to_string(whole);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ".");
+    }
+    return digits;
+}
+
+std::string twoDigits(std::int64_t value) {
+    return std::string(1, static_cast<char>('0' + value / 10)) +
+           static_cast<char>('0' + value % 10);
+}
+
+} // namespace
+
+std::string euroText(Cents amount) {
+    const Cents magnitude = std::llabs(amount);
+    return (amount < 0 ? "-" : "") + grouped(magnitude / 100) + "," + twoDigits(magnitude % 100) +
+           " €";
+}
+
+std::optional<Cents> centsFromText(std::string_view text) {
+    return hundredthsFromText(withoutSuffix(text, "€"), largestAmount);
+}
+
+std::string shareText(BasisPoints share) {
+    std::string text = std::to_string(share / 100);
+    if (share % 100 != 0) {
+        text += "," + twoDigits(share % 100);
+        if (text.back() == '0') {
+            text.pop_back();
+        }
+    }
+    return text + " %";
+}
+
+std::optional<BasisPoints> shareFromText(std::string_view text) {
+    const std::optional<std::int64_t> share =
+        hundredthsFromText(withoutSuffix(text, "%"), wholePool);
+    return share ? std::optional(static_cast<BasisPoints>(*share)) : std::nullopt;
+}
+
+Cents takings(std::int64_t cards, Cents price) {
+    if (cards < 0 || price < 0 || (price > 0 && cards > largestAmount / price)) {
+        throw MoneyError("L'incasso di " + std::to_string(cards) + " cartelle a " +
+                         euroText(price) + " supera " + euroText(largestAmount) +
+                         ": controllare le cartelle vendute e il prezzo");
+    }
+    return cards * price;
+}
+
+// Both factors are bounded, so the product stays far within 64 bits.
+Cents partOf(Cents takings, BasisPoints share) {
+    return takings * share / wholePool;
+}
+
+Split splitAmong(Cents amount, int winners) {
+    return {amount / winners, amount % winners};
+}
+
+} // namespace game

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "game/game_record.h"
+#include "game/money.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace game {
+
+// What a planned prize is worth: a share of the game's prize pool, a fixed amount, or goods
+// (a hamper, a voucher) with a declared value, or none.
+struct PrizeWorth {
+    enum class Kind { share, fixed, goods };
+    Kind kind = Kind::share;
+    BasisPoints share = 0; // of the pool, for a share
+    Cents amount = 0;      // the fixed amount, or the goods' declared value (0: none declared)
+    std::string goods;     // what the goods are: "cesto natalizio"
+    bool operator==(const PrizeWorth&) const = default;
+};
+
+// The money of a game: the price of a card (none: a game without money), the share of the
+// takings that the organisation keeps, and each prize's worth.
+struct GameMoney {
+    std::optional<Cents> price;
+    BasisPoints kept = 0;
+    std::map<PlannedPrize, PrizeWorth> worths;
+    bool operator==(const GameMoney&) const = default;
+};
+
+// The takings of a game, the part kept and the prize pool, the rest. Throws MoneyError when
+// the takings cannot be counted.
+struct Pool {
+    Cents takings = 0;
+    Cents kept = 0;
+    Cents pool = 0;
+};
+Pool poolOf(const GameMoney& money, std::int64_t cardsSold);
+
+// How far the shares of the plan's prizes are from the whole pool: 0 when they add up to it,
+// negative when they fall short, positive when they exceed it.
+BasisPoints sharesOffBy(const GameMoney& money, const std::vector<PlannedPrize>& plan);
+
+// What one prize of the plan pays. `amount` is its worth from the pool or fixed, with what the
+// prize before it carried on; the cards that won it at one number share it, `each` getting
+// the same whole cents, and the cents that do not divide are `carried` on to the next prize
+// (by the last prize, to the organisation).
+struct Payout {
+    PlannedPrize prize = PlannedPrize::ambo;
+    Cents amount = 0;
+    std::vector<std::int32_t> cards; // none while the prize is not given
+    Cents each = 0;
+    Cents carried = 0;
+};
+
+// The payouts of the plan, in its order, and the cents carried on past its last prize, which
+// stay with the organisation.
+struct Payouts {
+    std::vector<Payout> prizes;
+    Cents leftOver = 0;
+};
+
+// The payouts given the pool and the cards that won each prize (`winners`; a prize not given
+// yet has none). The shares of the pool are shared out by cumulative rounding, so that their
+// cents add up to the pool's part they make: no cent is lost. Goods pay no cents, and what
+// comes to them is carried past them; a prize not given yet keeps what comes to it.
+Payouts payoutsOf(const GameMoney& money, const std::vector<PlannedPrize>& plan, Cents pool,
+                  const std::map<PlannedPrize, std::vector<std::int32_t>>& winners);
+
+} // namespace game
