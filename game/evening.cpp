@@ -136,6 +136,53 @@ void writeAward(std::ostream& out, const Award& award) {
     }
 }
 
+// "prezzo 50", "trattenuta 1000", then a line a prize: "valore ambo quota 1000", "valore ambo
+// fisso 2500", "valore tombola merce 4000 cesto natalizio".
+void writeMoney(std::ostream& out, const GameMoney& money) {
+    if (money.price) {
+        out << "prezzo " << *money.price << '\n';
+    }
+    if (money.kept) {
+        out << "trattenuta " << money.kept << '\n';
+    }
+    for (const auto& [prize, worth] : money.worths) {
+        out << "valore " << plannedPrizeName(prize) << ' ';
+        switch (worth.kind) {
+        case PrizeWorth::Kind::share:
+            out << "quota " << worth.share;
+            break;
+        case PrizeWorth::Kind::fixed:
+            out << "fisso " << worth.amount;
+            break;
+        case PrizeWorth::Kind::goods:
+            out << "merce " << worth.amount << ' ' << worth.goods;
+            break;
+        }
+        out << '\n';
+    }
+}
+
+// A prize's worth from the rest of its line: its kind, then its share, amount or goods.
+PrizeWorth worthFrom(Line& line) {
+    const std::string_view kind = line.word();
+    PrizeWorth worth;
+    if (kind == "quota") {
+        worth.share = static_cast<BasisPoints>(line.integer(0, wholePool));
+        line.end();
+    } else if (kind == "fisso") {
+        worth.kind = PrizeWorth::Kind::fixed;
+        worth.amount = line.integer(0, largestAmount);
+        line.end();
+    } else if (kind == "merce") {
+        worth.kind = PrizeWorth::Kind::goods;
+        worth.amount = line.integer(0, largestAmount);
+        worth.goods = line.rest();
+    } else {
+        line.fail();
+    }
+    return worth;
+}
+
 void writeEvent(std::ostream& out, const DrawEvent& event) {
     out << (event.correction ? "tolto " : "estratto ") << event.number << ' ' << event.time << '\n';
 }
@@ -151,6 +198,7 @@ void Evening::setPlace(std::string place) {
 
 void Evening::newGame() {
     GameRecord next(current().plan());
+    next.setMoney(current().money());
     if (const auto sold = current().sold()) {
         next.setSold(sold->first, sold->second);
     }
@@ -174,6 +222,7 @@ std::string Evening::toText() const {
         if (const auto sold = game.sold()) {
             out << "vendute " << sold->first << ' ' << sold->second << '\n';
         }
+        writeMoney(out, game.money());
         const std::vector<DrawEvent>& events = game.events();
         std::size_t written = 0;
         for (const Award& award : game.awards()) {
@@ -232,7 +281,7 @@ Evening Evening::fromText(std::string_view text) {
         }
         GameRecord& game = evening.games.back();
         if (kind == "programma") {
-            if (!game.events().empty() || !game.awards().empty()) {
+            if (!game.events().empty() || !game.awards().empty() || game.money() != GameMoney{}) {
                 line.fail();
             }
             game = GameRecord(planFrom(line));
@@ -241,6 +290,28 @@ Evening Evening::fromText(std::string_view text) {
             const std::int32_t last = static_cast<std::int32_t>(line.integer(first, highestCard));
             line.end();
             game.setSold(first, last);
+        } else if (kind == "prezzo" || kind == "trattenuta" || kind == "valore") {
+            // Set before the game's draw, as the plan is.
+            if (!game.events().empty() || !game.awards().empty()) {
+                line.fail();
+            }
+            GameMoney money = game.money();
+            if (kind == "prezzo" && !money.price) {
+                money.price = line.integer(0, largestAmount);
+                line.end();
+            } else if (kind == "trattenuta" && money.kept == 0) {
+                money.kept = static_cast<BasisPoints>(line.integer(1, wholePool));
+                line.end();
+            } else if (kind == "valore") {
+                const PlannedPrize prize = line.prize();
+                if (money.worths.count(prize)) {
+                    line.fail();
+                }
+                money.worths[prize] = worthFrom(line);
+            } else {
+                line.fail();
+            }
+            game.setMoney(std::move(money));
         } else if (kind == "estratto" || kind == "tolto") {
             const int drawn = line.boardNumber();
             const std::int64_t time = line.integer();

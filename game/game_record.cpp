@@ -6,32 +6,6 @@
 
 namespace game {
 
-Prize cardPrize(PlannedPrize prize) {
-    switch (prize) {
-    case PlannedPrize::ambo:
-        return Prize::ambo;
-    case PlannedPrize::terno:
-        return Prize::terno;
-    case PlannedPrize::quaterna:
-        return Prize::quaterna;
-    case PlannedPrize::cinquina:
-        return Prize::cinquina;
-    case PlannedPrize::tombola:
-    case PlannedPrize::tombolino:
-        break;
-    }
-    return Prize::tombola;
-}
-
-std::string plannedPrizeName(PlannedPrize prize) {
-    return prize == PlannedPrize::tombolino ? "tombolino" : prizeName(cardPrize(prize));
-}
-
-std::vector<PlannedPrize> defaultPlan() {
-    return {PlannedPrize::ambo, PlannedPrize::terno, PlannedPrize::quaterna, PlannedPrize::cinquina,
-            PlannedPrize::tombola};
-}
-
 GameRecord::GameRecord(std::vector<PlannedPrize> plan)
     : prizes(std::move(plan)) {}
 
@@ -258,6 +232,18 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
                          "cambiarlo all'inizio della prossima partita");
     }
     prizes = std::move(plan);
+}
+
+void GameRecord::setMoney(GameMoney money) {
+    if (!given.empty()) {
+        throw PrizeError("Il prezzo delle cartelle e il valore dei premi non si cambiano dopo il "
+                         "primo premio assegnato: cambiarli all'inizio della prossima partita");
+    }
+    // A description pasted with a line break is kept on one line, as a winner's name is.
+    for (auto& [prize, value] : money.worths) {
+        value.goods = nameOnOneLine(std::move(value.goods));
+    }
+    worth = std::move(money);
 }
 
 void GameRecord::setSold(std::int32_t first, std::int32_t last) {

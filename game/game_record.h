@@ -1,7 +1,8 @@
 #pragma once
 
 #include "game/board.h"
-#include "game/prizes.h"
+#include "game/planned_prize.h"
+#include "game/prize_money.h"
 
 #include <array>
 #include <cstdint>
@@ -12,22 +13,6 @@
 #include <vector>
 
 namespace game {
-
-// The prizes a game may give, in the order the evening's plan lists them. The tombolino is a
-// second tombola: it goes to the next card that completes after the tombola was given.
-enum class PlannedPrize { ambo, terno, quaterna, cinquina, tombola, tombolino };
-
-// Every prize an evening can plan, in the order of the game.
-inline constexpr std::array<PlannedPrize, 6> allPlannedPrizes{
-    PlannedPrize::ambo,     PlannedPrize::terno,   PlannedPrize::quaterna,
-    PlannedPrize::cinquina, PlannedPrize::tombola, PlannedPrize::tombolino};
-
-// "ambo", "terno", "quaterna", "cinquina", "tombola", "tombolino".
-std::string plannedPrizeName(PlannedPrize prize);
-// Ambo, terno, quaterna, cinquina, tombola.
-std::vector<PlannedPrize> defaultPlan();
-// What a card must hold on the board for a prize of the plan: the tombolino is a tombola.
-Prize cardPrize(PlannedPrize prize);
 
 // The cards sold of a game: from the first to the last, both included; none set means any card.
 using SoldRange = std::optional<std::pair<std::int32_t, std::int32_t>>;
@@ -114,6 +99,10 @@ public:
 
     // Changes the plan while no prize is given yet; throws PrizeError once one is.
     void setPlan(std::vector<PlannedPrize> plan);
+    // The price of a card, the part kept and the prizes' worths: changed, as the plan, while no
+    // prize is given yet; throws PrizeError once one is.
+    void setMoney(GameMoney money);
+    const GameMoney& money() const { return worth; }
 
     // A prize as a saved record holds it, with no check: it was checked when it was given.
     void restore(Award award) { given.push_back(std::move(award)); }
@@ -133,6 +122,7 @@ private:
     Board current;
     std::vector<Award> given;
     SoldRange soldRange;
+    GameMoney worth;
 };
 
 } // namespace game

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/game_record.h"
 #include "game/money.h"
+#include "game/planned_prize.h"
 
 #include <cstdint>
 #include <map>

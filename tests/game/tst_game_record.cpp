@@ -24,6 +24,7 @@ private slots:
     void eveningReadsBackWhole();
     void newGameKeepsTheRecordBefore();
     void planIsFixedByTheFirstPrizeAndKeptByTheNextGame();
+    void moneyIsKeptWithTheEveningAndFixedByTheFirstPrize();
     void boardOfTheEarlierProgramIsTheFirstGame();
     void eveningOfTheEarlierVersionPlacesItsPrizesByTime();
     void damagedEveningIsRefused_data();
@@ -378,6 +379,37 @@ void TestGameRecord::planIsFixedByTheFirstPrizeAndKeptByTheNextGame() {
     QCOMPARE(evening.current().plan(), plan);
 }
 
+// The price, the part kept and the prizes' worths: saved and read back with the evening, kept by
+// the next game, and fixed, as the plan, from the game's first prize on.
+void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
+    game::Evening evening;
+    game::GameMoney money;
+    money.price = 50;
+    money.kept = 1000;
+    money.worths[PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 1500, 0, {}};
+    money.worths[PlannedPrize::terno] = {game::PrizeWorth::Kind::fixed, 0, 2500, {}};
+    money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::goods, 0, 4000,
+                                           "cesto natalizio,\ncon vino"};
+    evening.current().setMoney(money);
+    money.worths[PlannedPrize::tombola].goods = "cesto natalizio, con vino";
+    QCOMPARE(evening.current().money(), money);
+    const std::vector<int> row = rowOf(1, 1);
+    markAll(evening.current(), {row[0], row[1]});
+    evening.current().give(PlannedPrize::ambo, 1, "", 5);
+
+    QVERIFY_THROWS_EXCEPTION(game::PrizeError, evening.current().setMoney({}));
+    evening.newGame();
+    QCOMPARE(evening.current().money(), money);
+    const game::Evening read = game::Evening::fromText(evening.toText());
+    QCOMPARE(read, evening);
+    QCOMPARE(read.all().front().money(), money);
+    // An evening saved before there were prices reads as one without them.
+    QCOMPARE(game::Evening::fromText("Verifica cartelle: serata 2\npartita\nprogramma ambo\n")
+                 .current()
+                 .money(),
+             game::GameMoney{});
+}
+
 // The file the earlier program kept: its numbers, in order, without times.
 void TestGameRecord::boardOfTheEarlierProgramIsTheFirstGame() {
     const game::Evening evening =
@@ -443,6 +475,17 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"a prize twice in the plan", "Verifica cartelle: serata 2\npartita\nprogramma ambo ambo\n",
          "la riga 3"},
         {"more than a number on a line", head + "estratto 5 1 7\n", "la riga 4"},
+        // The money of a game, within its limits and before its draw.
+        {"a negative price", head + "prezzo -1\n", "la riga 4"},
+        {"a price beyond a billion euro", head + "prezzo 100000000001\n", "la riga 4"},
+        {"a price twice", head + "prezzo 50\nprezzo 60\n", "la riga 5"},
+        {"more kept than the takings", head + "trattenuta 10001\n", "la riga 4"},
+        {"a share beyond the pool", head + "valore ambo quota 10001\n", "la riga 4"},
+        {"a worth of no kind", head + "valore ambo regalo 5\n", "la riga 4"},
+        {"a prize's worth twice", head + "valore ambo quota 10\nvalore ambo fisso 5\n",
+         "la riga 5"},
+        {"a price after the draw began", head + "estratto 5 1\nprezzo 50\n", "la riga 5"},
+        {"a plan after the price", head + "prezzo 50\nprogramma ambo\n", "la riga 5"},
         {"more games than an evening holds",
          "Verifica cartelle: serata 2\n" + QByteArray("partita\n").repeated(1001),
          "più di 1000 partite"},
