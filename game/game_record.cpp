@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string_view>
 
 namespace game {
@@ -252,6 +253,20 @@ void GameRecord::setSold(std::int32_t first, std::int32_t last) {
 
 bool isSold(const SoldRange& sold, std::int32_t card) {
     return !sold || (card >= sold->first && card <= sold->second);
+}
+
+GameAccount accountOf(const GameRecord& game) {
+    const SoldRange sold = game.sold();
+    const std::int64_t cards =
+        sold ? std::int64_t{sold->second} - std::int64_t{sold->first} + 1 : 0;
+    GameAccount account;
+    account.pool = poolOf(game.money(), cards);
+    std::map<PlannedPrize, std::vector<std::int32_t>> winners;
+    for (const Award* award : game.standing()) {
+        winners[award->prize].push_back(award->card);
+    }
+    account.payouts = payoutsOf(game.money(), game.plan(), account.pool.pool, winners);
+    return account;
 }
 
 } // namespace game

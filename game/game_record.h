@@ -125,4 +125,13 @@ private:
     GameMoney worth;
 };
 
+// The money of a game as it stands: its pool from the cards sold (none set: no pool), and what
+// each prize of its plan pays to the cards that hold it standing; cards given one prize share
+// it. Throws MoneyError when the takings cannot be counted.
+struct GameAccount {
+    Pool pool;
+    Payouts payouts;
+};
+GameAccount accountOf(const GameRecord& game);
+
 } // namespace game

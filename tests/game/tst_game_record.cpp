@@ -391,6 +391,7 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
     money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::goods, 0, 4000,
                                            "cesto natalizio,\ncon vino"};
     evening.current().setMoney(money);
+    evening.current().setSold(1, 200);
     money.worths[PlannedPrize::tombola].goods = "cesto natalizio, con vino";
     QCOMPARE(evening.current().money(), money);
     const std::vector<int> row = rowOf(1, 1);
@@ -403,6 +404,13 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
     const game::Evening read = game::Evening::fromText(evening.toText());
     QCOMPARE(read, evening);
     QCOMPARE(read.all().front().money(), money);
+    // 200 cards at 0,50 €, a tenth kept: a pool of 90,00 €; the ambo's 15 % is 13,50 €.
+    const game::GameAccount account = game::accountOf(evening.all().front());
+    QCOMPARE(account.pool.takings, game::Cents{10000});
+    QCOMPARE(account.pool.pool, game::Cents{9000});
+    QCOMPARE(account.payouts.prizes.front().amount, game::Cents{1350});
+    QCOMPARE(account.payouts.prizes.front().cards, std::vector<std::int32_t>{1});
+
     // An evening saved before there were prices reads as one without them.
     QCOMPARE(game::Evening::fromText("Verifica cartelle: serata 2\npartita\nprogramma ambo\n")
                  .current()
