@@ -58,13 +58,18 @@ std::string_view withoutSuffix(std::string_view text, std::string_view suffix) {
     return trimmed(text);
 }
 
-// "1.234.567": the thousands apart, as Italians write them.
+// "1.234.567": the thousands apart, as Italians write them. Built a character at a time:
+// GCC 12 at -O3 takes an insert into the string for an overlap.
 std::string grouped(std::int64_t whole) {
-    std::string digits = std::to_string(whole);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ".");
+    const std::string digits = std::to_string(whole);
+    std::string text;
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0) {
+            text += '.';
+        }
+        text += digits[at];
     }
-    return digits;
+    return text;
 }
 
 std::string twoDigits(std::int64_t value) {
@@ -76,8 +81,9 @@ std::string twoDigits(std::int64_t value) {
 
 std::string euroText(Cents amount) {
     const Cents magnitude = std::llabs(amount);
-    return (amount < 0 ? "-" : "") + grouped(magnitude / 100) + "," + twoDigits(magnitude % 100) +
-           " €";
+    std::string text(amount < 0 ? "-" : "");
+    text.append(grouped(magnitude / 100)).append(",").append(twoDigits(magnitude % 100));
+    return text.append(" €");
 }
 
 std::optional<Cents> centsFromText(std::string_view text) {
@@ -87,7 +93,7 @@ std::optional<Cents> centsFromText(std::string_view text) {
 std::string shareText(BasisPoints share) {
     std::string text = std::to_string(share / 100);
     if (share % 100 != 0) {
-        text += "," + twoDigits(share % 100);
+        text.append(",").append(twoDigits(share % 100));
         if (text.back() == '0') {
             text.pop_back();
         }
