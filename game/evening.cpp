@@ -297,7 +297,7 @@ Evening Evening::fromText(std::string_view text) {
             }
             GameMoney money = game.money();
             if (kind == "prezzo" && !money.price) {
-                money.price = line.integer(0, largestAmount);
+                money.price = line.integer(0, largestPrice);
                 line.end();
             } else if (kind == "trattenuta" && money.kept == 0) {
                 money.kept = static_cast<BasisPoints>(line.integer(1, wholePool));

@@ -236,6 +236,10 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
 }
 
 void GameRecord::setMoney(GameMoney money) {
+    if (money.price && (*money.price < 0 || *money.price > largestPrice)) {
+        throw MoneyError("Il prezzo di una cartella va da 0,00 € a " + euroText(largestPrice) +
+                         ", non " + euroText(*money.price));
+    }
     if (!given.empty()) {
         throw PrizeError("Il prezzo delle cartelle e il valore dei premi non si cambiano dopo il "
                          "primo premio assegnato: cambiarli all'inizio della prossima partita");

@@ -108,17 +108,21 @@ std::optional<BasisPoints> shareFromText(std::string_view text) {
 }
 
 Cents takings(std::int64_t cards, Cents price) {
-    if (cards < 0 || price < 0 || (price > 0 && cards > largestAmount / price)) {
-        throw MoneyError("L'incasso di " + std::to_string(cards) + " cartelle a " +
-                         euroText(price) + " supera " + euroText(largestAmount) +
-                         ": controllare le cartelle vendute e il prezzo");
+    Cents total = 0;
+    if (price < 0 || price > largestPrice) {
+        throw MoneyError("Il prezzo di una cartella va da 0,00 € a " + euroText(largestPrice) +
+                         ", non " + euroText(price));
     }
-    return cards * price;
+    if (cards < 0 || __builtin_mul_overflow(cards, price, &total)) {
+        throw MoneyError("L'incasso di " + std::to_string(cards) + " cartelle a " +
+                         euroText(price) + " non si può contare");
+    }
+    return total;
 }
 
-// Both factors are bounded, so the product stays far within 64 bits.
-Cents partOf(Cents takings, BasisPoints share) {
-    return takings * share / wholePool;
+// Split so that no product leaves 64 bits: whole parts of the pool, then the rest.
+Cents partOf(Cents amount, BasisPoints share) {
+    return amount / wholePool * share + amount % wholePool * share / wholePool;
 }
 
 Split splitAmong(Cents amount, int winners) {

@@ -20,6 +20,10 @@ inline constexpr BasisPoints wholePool = 10000;
 // overflowing when multiplied by a share.
 inline constexpr Cents largestAmount = Cents{100'000'000'000};
 
+// The highest price of a card, 10.000,00 €: with at most 2^32 cards, the takings stay far
+// within 64 bits.
+inline constexpr Cents largestPrice = Cents{1'000'000};
+
 // An amount that cannot be counted: what() says why, for the organiser.
 class MoneyError : public std::invalid_argument {
 public:
@@ -41,11 +45,13 @@ std::string shareText(BasisPoints share);
 // optional "%" after them; at most 100 %. Nothing otherwise.
 std::optional<BasisPoints> shareFromText(std::string_view text);
 
-// The takings of `cards` cards at `price` each. Throws MoneyError beyond largestAmount.
+// The takings of `cards` cards at `price` each. Throws MoneyError for a negative count or
+// price, a price above largestPrice, or takings beyond 64 bits.
 Cents takings(std::int64_t cards, Cents price);
 
-// The part of `takings` that `share` of it is, rounded down to the cent.
-Cents partOf(Cents takings, BasisPoints share);
+// The part of `amount` that `share` (0 to wholePool) of it is, rounded down to the cent; exact
+// for any amount of 64 bits.
+Cents partOf(Cents amount, BasisPoints share);
 
 // An amount shared by `winners` cards: each gets the same whole cents, and what does not
 // divide is the remainder, never lost. `winners` is at least 1.

@@ -55,10 +55,39 @@ inline QString prizeWithArticle(game::PlannedPrize prize) {
     return QStringLiteral("la ") + name;
 }
 
-// What the game is at, for the hall: "Si gioca per l'ambo".
-inline QString playingFor(std::optional<game::PlannedPrize> next) {
-    return next ? QStringLiteral("Si gioca per ") + prizeWithArticle(*next)
-                : QStringLiteral("Premi tutti assegnati");
+// What the next prize is worth, as the hall says it: "25,00 €", "cesto natalizio"; nothing for
+// a game without money, or for a share of the pool while no card is priced.
+inline QString nextPrizeWorth(const game::GameRecord& game) {
+    const std::optional<game::PlannedPrize> next = game.nextPrize();
+    const auto worth = next ? game.money().worths.find(*next) : game.money().worths.end();
+    if (worth == game.money().worths.end()) {
+        return {};
+    }
+    if (worth->second.kind == game::PrizeWorth::Kind::goods) {
+        return QString::fromStdString(worth->second.goods);
+    }
+    if (worth->second.kind == game::PrizeWorth::Kind::share && !game.money().price) {
+        return {};
+    }
+    // A record's price and cards sold are bounded, so its account can always be counted.
+    for (const game::Payout& payout : game::accountOf(game).payouts.prizes) {
+        if (payout.prize == *next) {
+            return QString::fromStdString(game::euroText(payout.amount));
+        }
+    }
+    return {};
+}
+
+// What the game is at, for the hall: "Si gioca per l'ambo", "Si gioca per la cinquina:
+// 25,00 €".
+inline QString playingFor(const game::GameRecord& game) {
+    const std::optional<game::PlannedPrize> next = game.nextPrize();
+    if (!next) {
+        return QStringLiteral("Premi tutti assegnati");
+    }
+    const QString worth = nextPrizeWorth(game);
+    return QStringLiteral("Si gioca per ") + prizeWithArticle(*next) +
+           (worth.isEmpty() ? QString() : QStringLiteral(": ") + worth);
 }
 
 // A label that wraps its text on two lines it keeps for it, so that a longer text never makes

@@ -195,7 +195,7 @@ void VerificaWindow::toggleHall(bool open) {
     }
     hall = new HallScreen(this);
     connect(hall, &HallScreen::closed, this, &VerificaWindow::hallClosed);
-    hall->showBoard(board(), panel::playingFor(evening.current().nextPrize()));
+    hall->showBoard(board(), panel::playingFor(evening.current()));
     hall->showOn(target);
     activateWindow();
     boardPanel->focusNumberField();
@@ -351,7 +351,7 @@ void VerificaWindow::saveEvening() {
 void VerificaWindow::showBoard() {
     boardPanel->show(board());
     if (hall) {
-        hall->showBoard(board(), panel::playingFor(evening.current().nextPrize()));
+        hall->showBoard(board(), panel::playingFor(evening.current()));
     }
     recordPanel->show();
     cardPanel->show(board(), evening.current());

@@ -399,6 +399,9 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
     evening.current().give(PlannedPrize::ambo, 1, "", 5);
 
     QVERIFY_THROWS_EXCEPTION(game::PrizeError, evening.current().setMoney({}));
+    game::GameRecord other;
+    QVERIFY_THROWS_EXCEPTION(game::MoneyError,
+                             other.setMoney(game::GameMoney{game::largestPrice + 1, 0, {}}));
     evening.newGame();
     QCOMPARE(evening.current().money(), money);
     const game::Evening read = game::Evening::fromText(evening.toText());
@@ -485,7 +488,7 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"more than a number on a line", head + "estratto 5 1 7\n", "la riga 4"},
         // The money of a game, within its limits and before its draw.
         {"a negative price", head + "prezzo -1\n", "la riga 4"},
-        {"a price beyond a billion euro", head + "prezzo 100000000001\n", "la riga 4"},
+        {"a price beyond 10.000,00 €", head + "prezzo 1000001\n", "la riga 4"},
         {"a price twice", head + "prezzo 50\nprezzo 60\n", "la riga 5"},
         {"more kept than the takings", head + "trattenuta 10001\n", "la riga 4"},
         {"a share beyond the pool", head + "valore ambo quota 10001\n", "la riga 4"},

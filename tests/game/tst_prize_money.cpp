@@ -104,6 +104,11 @@ void TestPrizeMoney::takingsKeptAndPool() {
     QCOMPARE(pool.pool, Cents{9045});
     QVERIFY_THROWS_EXCEPTION(game::MoneyError,
                              game::takings(std::numeric_limits<std::int64_t>::max() / 10, 100));
+    QVERIFY_THROWS_EXCEPTION(game::MoneyError, game::takings(1, game::largestPrice + 1));
+    // The most cards there are at the highest price: counted, and shared exactly.
+    const Cents most = game::takings(std::int64_t{1} << 32, game::largestPrice);
+    QCOMPARE(most, Cents{4'294'967'296'000'000});
+    QCOMPARE(game::partOf(most, 3333), Cents{1'431'512'599'756'800});
 }
 
 void TestPrizeMoney::splits_data() {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,6 +31,8 @@ private slots:
     void screensAreNamedForAPerson();
     void fillsEveryScreenExactlyWhateverItShows_data();
     void fillsEveryScreenExactlyWhateverItShows();
+    void saysWhatThePrizeIsWorth_data();
+    void saysWhatThePrizeIsWorth();
     void opensWithoutTakingTheKeyboard();
     void closesByEscOrAClickAndItsButtonFollows_data();
     void closesByEscOrAClickAndItsButtonFollows();
@@ -190,6 +193,46 @@ void TestHallScreen::fillsEveryScreenExactlyWhateverItShows() {
     // All nine columns of the card inside the screen.
     const QRect lastCell = control<QLabel>(hall, "salaCella39")->geometry();
     QVERIFY(QRect(QPoint(0, 0), expected.size()).contains(lastCell));
+}
+
+void TestHallScreen::saysWhatThePrizeIsWorth_data() {
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QByteArray>("money");
+    QTest::addColumn<QString>("playing");
+
+    // 200 cards at 0,50 €: a pool of 100,00 €, a quarter of it for the ambo.
+    const QByteArray share = "programma ambo tombola\nvendute 1 200\nprezzo 50\n"
+                             "valore ambo quota 2500\nvalore tombola quota 7500\n";
+    const QByteArray goods = "programma tombola\nvalore tombola merce 4000 cesto natalizio con "
+                             "vino, panettone e torrone\n";
+    for (int screen = 1; screen <= 5; ++screen) {
+        const QRect geometry = QGuiApplication::screens()[screen]->geometry();
+        QTest::addRow("a share, %dx%d", geometry.width(), geometry.height())
+            << screen << share << "Si gioca per l'ambo: 25,00 €";
+        QTest::addRow("goods, %dx%d", geometry.width(), geometry.height())
+            << screen << goods
+            << "Si gioca per la tombola: cesto natalizio con vino, panettone e torrone";
+    }
+}
+
+// The hall says what the prize being played is worth, and the longer text still fits.
+void TestHallScreen::saysWhatThePrizeIsWorth() {
+    QFETCH(int, screen);
+    QFETCH(QByteArray, money);
+    QFETCH(QString, playing);
+    window.reset();
+    QFile file(folder->filePath(QStringLiteral("tabellone.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Verifica cartelle: serata 2\npartita\n" + money);
+    file.close();
+    window = std::make_unique<VerificaWindow>(BoardFile(file.fileName()));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    HallScreen* hall = openHall(screen);
+    QVERIFY(hall);
+    QCOMPARE(hallText(hall, "salaGioco"), playing);
+    everyTextFits(hall);
 }
 
 // The operator goes on typing numbers while the hall watches.
