@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 const QString signaturesLine = QStringLiteral(
@@ -36,6 +37,84 @@ QDate dayOf(const game::GameRecord& game) {
     const auto& events = game.events();
     const std::int64_t first = events.empty() ? 0 : events.front().time;
     return first > 0 ? QDateTime::fromSecsSinceEpoch(first).date() : QDate::currentDate();
+}
+
+QString euro(game::Cents amount) {
+    return QString::fromStdString(game::euroText(amount));
+}
+
+QString share(game::BasisPoints points) {
+    return QString::fromStdString(game::shareText(points));
+}
+
+// Whether the game counts money: a price, or a prize worth something.
+bool hasMoney(const game::GameRecord& game) {
+    return game.money().price || !game.money().worths.empty();
+}
+
+// The price, the takings, the part kept and the pool; then what each prize of the plan is worth.
+QStringList moneyFacts(const game::GameRecord& game, const game::GameAccount& account) {
+    const game::GameMoney& money = game.money();
+    QStringList facts;
+    if (money.price) {
+        const game::SoldRange sold = game.sold();
+        facts << QStringLiteral("Prezzo di una cartella: ") + euro(*money.price);
+        facts << QStringLiteral("Incasso: %1 (%2 cartelle)")
+                     .arg(euro(account.pool.takings))
+                     .arg(sold ? std::int64_t{sold->second} - sold->first + 1 : 0);
+        facts << QStringLiteral("Trattenuto dall'organizzazione: %1, %2")
+                     .arg(share(money.kept), euro(account.pool.kept));
+        facts << QStringLiteral("Montepremi: ") + euro(account.pool.pool);
+    }
+    QStringList worths;
+    for (const game::Payout& payout : account.payouts.prizes) {
+        const auto found = money.worths.find(payout.prize);
+        if (found == money.worths.end()) {
+            continue;
+        }
+        const game::PrizeWorth& worth = found->second;
+        QString text = QString::fromStdString(game::plannedPrizeName(payout.prize)) + ' ';
+        if (worth.kind == game::PrizeWorth::Kind::goods) {
+            text += QString::fromStdString(worth.goods);
+            if (worth.amount > 0) {
+                text += QStringLiteral(" (valore dichiarato %1)").arg(euro(worth.amount));
+            }
+        } else if (worth.kind == game::PrizeWorth::Kind::share) {
+            text += QStringLiteral("%1 del montepremi, %2")
+                        .arg(share(worth.share), euro(payout.amount));
+        } else {
+            text += euro(payout.amount);
+        }
+        worths << text;
+    }
+    if (!worths.isEmpty()) {
+        facts << QStringLiteral("Valore dei premi: ") + worths.join(QStringLiteral("; "));
+    }
+    return facts;
+}
+
+// What a prize given pays its card: the amount, or the goods; shared, with the remainder and
+// where it goes.
+QString paidText(const game::GameRecord& game, const game::Payout& payout, bool moneyAfter) {
+    const auto found = game.money().worths.find(payout.prize);
+    if (found == game.money().worths.end()) {
+        return {};
+    }
+    const std::size_t cards = payout.cards.size();
+    if (found->second.kind == game::PrizeWorth::Kind::goods) {
+        return QStringLiteral(" — premio: ") + QString::fromStdString(found->second.goods) +
+               (cards > 1 ? QStringLiteral(", in comune fra %1 cartelle").arg(cards) : QString());
+    }
+    QString text = QStringLiteral(" — vince ") + euro(payout.each);
+    if (cards > 1) {
+        text += QStringLiteral(" (%1 diviso fra %2 cartelle)").arg(euro(payout.amount)).arg(cards);
+    }
+    if (payout.carried > 0) {
+        text += QStringLiteral("; resto di %1 %2")
+                    .arg(euro(payout.carried), moneyAfter ? QStringLiteral("al premio seguente")
+                                                          : QStringLiteral("all'organizzazione"));
+    }
+    return text;
 }
 
 QString prizeLine(const game::GameRecord& game, const game::Award& award) {
@@ -93,6 +172,10 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
         plan << QString::fromStdString(game::plannedPrizeName(prize));
     }
     record.facts << QStringLiteral("Premi in programma: ") + plan.join(QStringLiteral(", "));
+    const game::GameAccount account = game::accountOf(game);
+    if (hasMoney(game)) {
+        record.facts << moneyFacts(game, account);
+    }
     int drawn = 0;
     for (const game::DrawEvent& event : game.events()) {
         record.draw.push_back({event.correction
@@ -100,8 +183,24 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
                                    : QStringLiteral("%1. %2").arg(++drawn).arg(event.number),
                                clockText(event.time), event.correction});
     }
+    const auto& payouts = account.payouts.prizes;
+    // Whether a prize of money follows the one at `index`, to take the cents it carries on.
+    const auto moneyAfter = [&](std::size_t index) {
+        return std::any_of(payouts.begin() + static_cast<std::ptrdiff_t>(index) + 1, payouts.end(),
+                           [&](const game::Payout& later) {
+                               const auto worth = game.money().worths.find(later.prize);
+                               return worth == game.money().worths.end() ||
+                                      worth->second.kind != game::PrizeWorth::Kind::goods;
+                           });
+    };
     for (const game::Award& award : game.awards()) {
-        record.prizes << prizeLine(game, award);
+        QString line = prizeLine(game, award);
+        for (std::size_t index = 0; index < payouts.size() && !award.withdrawn; ++index) {
+            if (payouts[index].prize == award.prize) {
+                line += paidText(game, payouts[index], moneyAfter(index));
+            }
+        }
+        record.prizes << line;
     }
     return record;
 }

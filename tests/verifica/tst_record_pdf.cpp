@@ -15,6 +15,7 @@ class TestRecordPdf : public QObject {
 private slots:
     void recordHoldsEverythingAWitnessSigns();
     void timesTheEarlierProgramDidNotKeepAreSaidUnknown();
+    void recordCountsTheMoney();
     void unwritableFileIsAnError();
 };
 
@@ -159,6 +160,42 @@ void TestRecordPdf::timesTheEarlierProgramDidNotKeepAreSaidUnknown() {
     for (const QString& shown : {lines, text}) {
         QVERIFY2(!shown.contains(QStringLiteral("1970")) && !shown.contains(at(0)),
                  qPrintable(shown));
+    }
+}
+
+// 200 cards at 0,50 €, nothing kept: a pool of 100,00 €. The ambo, a tenth of it, is shared by
+// three cards; the cent that does not divide passes the tombola's goods, which take no cents,
+// and stays with the organisation.
+void TestRecordPdf::recordCountsTheMoney() {
+    const game::Evening evening = game::Evening::fromText(
+        "Verifica cartelle: serata 2\npartita\nprogramma ambo tombola\nvendute 1 200\n"
+        "prezzo 50\nvalore ambo quota 1000\nvalore tombola merce 4000 cesto natalizio\n"
+        "estratto 5 1734500000\npremio ambo 11 1 5 1734500010 \npremio ambo 12 1 5 1734500010 "
+        "\npremio ambo 13 1 5 1734500010 \n");
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
+    exportRecordPdf(recordOf(evening, 0), path);
+
+    const QStringList expected{
+        QStringLiteral("Prezzo di una cartella: 0,50 €"),
+        QStringLiteral("Incasso: 100,00 € (200 cartelle)"),
+        QStringLiteral("Trattenuto dall'organizzazione: 0 %, 0,00 €"),
+        QStringLiteral("Montepremi: 100,00 €"),
+        QStringLiteral("Valore dei premi: ambo 10 % del montepremi, 10,00 €; tombola cesto "
+                       "natalizio (valore dichiarato 40,00 €)"),
+        QStringLiteral("ambo: cartella 11"),
+        QStringLiteral("vince 3,33 € (10,00 € diviso fra 3 cartelle); resto di 0,01 € "
+                       "all'organizzazione"),
+        QStringLiteral("ambo: cartella 13")};
+    const QString lines = recordLines(recordOf(evening, 0)).join(' ');
+    const QString text = simplified(poppler({path, "-"}));
+    for (const QString& shown : {lines, text}) {
+        qsizetype from = 0;
+        for (const QString& line : expected) {
+            const qsizetype found = shown.indexOf(line, from);
+            QVERIFY2(found >= 0, qPrintable(line + QStringLiteral(" is missing in:\n") + shown));
+            from = found + line.size();
+        }
     }
 }
 
