@@ -117,6 +117,46 @@ QString paidText(const game::GameRecord& game, const game::Payout& payout, bool 
     return text;
 }
 
+// What the cards were paid in prizes: each card's share of each prize of money given.
+game::Cents paidOut(const game::GameRecord& game, const game::GameAccount& account) {
+    game::Cents paid = 0;
+    for (const game::Payout& payout : account.payouts.prizes) {
+        const auto worth = game.money().worths.find(payout.prize);
+        if (worth == game.money().worths.end() ||
+            worth->second.kind != game::PrizeWorth::Kind::goods) {
+            paid += payout.each * static_cast<game::Cents>(payout.cards.size());
+        }
+    }
+    return paid;
+}
+
+// Each game's takings, prizes paid and the rest, which stays with the organisation, and their
+// totals: they add up to the takings by construction of the rest.
+QStringList summaryOf(const game::Evening& evening) {
+    const auto& games = evening.all();
+    if (std::none_of(games.begin(), games.end(), hasMoney)) {
+        return {};
+    }
+    QStringList lines;
+    game::Cents takings = 0;
+    game::Cents paid = 0;
+    const auto line = [](game::Cents in, game::Cents out) {
+        return QStringLiteral("incasso %1, pagato in premi %2, all'organizzazione %3")
+            .arg(euro(in), euro(out), euro(in - out));
+    };
+    for (std::size_t index = 0; index < games.size(); ++index) {
+        const game::GameAccount account = game::accountOf(games[index]);
+        const game::Cents gamePaid = paidOut(games[index], account);
+        lines << QStringLiteral("Partita %1: ").arg(index + 1) +
+                     line(account.pool.takings, gamePaid) +
+                     (evening.isClosed(index) ? QString() : QStringLiteral(" (partita in corso)"));
+        takings += account.pool.takings;
+        paid += gamePaid;
+    }
+    lines << QStringLiteral("Totale della serata: ") + line(takings, paid);
+    return lines;
+}
+
 QString prizeLine(const game::GameRecord& game, const game::Award& award) {
     QString line = QStringLiteral("%1: cartella %2, %3")
                        .arg(QString::fromStdString(game::plannedPrizeName(award.prize)))
@@ -202,6 +242,7 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
         }
         record.prizes << line;
     }
+    record.summary = summaryOf(evening);
     return record;
 }
 
@@ -215,6 +256,9 @@ QStringList recordLines(const GameRecordText& record) {
     }
     lines << QString() << QStringLiteral("Premi assegnati:");
     lines << (record.prizes.isEmpty() ? QStringList{QStringLiteral("nessuno")} : record.prizes);
+    if (!record.summary.isEmpty()) {
+        lines << QString() << QStringLiteral("Riepilogo della serata:") << record.summary;
+    }
     lines << QString() << QString() << signaturesLine;
     return lines;
 }
@@ -295,6 +339,13 @@ std::vector<BodyLine> bodyOf(const GameRecordText& record, const QFont& font, QP
     }
     for (const QString& prize : record.prizes) {
         paragraph(prize);
+    }
+    if (!record.summary.isEmpty()) {
+        paragraph({});
+        paragraph(QStringLiteral("Riepilogo della serata:"), true);
+        for (const QString& line : record.summary) {
+            paragraph(line);
+        }
     }
     paragraph({});
     paragraph({});

@@ -24,6 +24,9 @@ struct GameRecordText {
     QStringList facts;
     std::vector<Step> draw;
     QStringList prizes;
+    // For an evening with money, a line a game so far (takings, paid in prizes, what stays with
+    // the organisation) and their totals; empty otherwise.
+    QStringList summary;
 };
 
 // `game` counts from 0.

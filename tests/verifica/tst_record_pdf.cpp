@@ -186,7 +186,12 @@ void TestRecordPdf::recordCountsTheMoney() {
         QStringLiteral("ambo: cartella 11"),
         QStringLiteral("vince 3,33 € (10,00 € diviso fra 3 cartelle); resto di 0,01 € "
                        "all'organizzazione"),
-        QStringLiteral("ambo: cartella 13")};
+        QStringLiteral("ambo: cartella 13"),
+        QStringLiteral("Riepilogo della serata:"),
+        QStringLiteral("Partita 1: incasso 100,00 €, pagato in premi 9,99 €, all'organizzazione "
+                       "90,01 € (partita in corso)"),
+        QStringLiteral("Totale della serata: incasso 100,00 €, pagato in premi 9,99 €, "
+                       "all'organizzazione 90,01 €")};
     const QString lines = recordLines(recordOf(evening, 0)).join(' ');
     const QString text = simplified(poppler({path, "-"}));
     for (const QString& shown : {lines, text}) {
