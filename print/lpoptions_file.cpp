@@ -36,6 +36,7 @@ std::string_view optionName(std::string_view option) {
 // A "Dest" or "Default" line: where its name ends and where its settings end (at a "#" that is
 // not escaped, as libcups' reader takes it).
 struct DestinationLine {
+    bool isDefault;
     std::string_view name;
     std::size_t nameEnd;
     std::size_t settingsEnd;
@@ -67,7 +68,7 @@ std::optional<DestinationLine> destinationLine(std::string_view line) {
     if (name.empty()) {
         return std::nullopt;
     }
-    return DestinationLine{name, at, line.size()};
+    return DestinationLine{sameName(keyword, "default"), name, at, line.size()};
 }
 
 // Where one option of a settings text lies, the blanks before it included, and its name.
@@ -447,12 +448,18 @@ std::string settled(int fd, const std::string& path, std::optional<std::string> 
 } // namespace
 
 std::optional<std::string> readOptionsFile(const std::string& path) {
-    struct stat about = {};
-    const Descriptor file = openForReading(path, about);
-    if (!file.isOpen()) {
-        return std::nullopt;
-    }
-    return readAll(file.get(), path);
+    return lookOnce(path).text;
+}
+
+std::optional<std::string> defaultDestination(std::string_view fileText) {
+    std::optional<std::string> found;
+    forEachLine(fileText, [&](std::string_view line, std::size_t) {
+        const std::optional<DestinationLine> parts = destinationLine(line);
+        if (!found && parts && parts->isDefault) {
+            found = std::string(parts->name);
+        }
+    });
+    return found;
 }
 
 std::string destinationOptions(std::string_view fileText, std::string_view name) {

@@ -25,6 +25,9 @@ inline constexpr std::size_t optionsFileLimit = 1024 * 1024;
 // than optionsFileLimit, or not readable.
 std::optional<std::string> readOptionsFile(const std::string& path);
 
+// The destination that the first "Default" line names: "printer" or "printer/instance".
+std::optional<std::string> defaultDestination(std::string_view fileText);
+
 // The options text of the destination `name` ("printer" or "printer/instance"): the rest of the
 // first line for it, compared without regard to case as libcups does; empty when there is none.
 std::string destinationOptions(std::string_view fileText, std::string_view name);

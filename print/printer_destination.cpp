@@ -2,21 +2,12 @@
 
 #include "print/lpoptions_file.h"
 
-#include <QScopeGuard>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
-
-#include <algorithm>
 #include <vector>
 
 #include <pwd.h>
-#include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace print {
@@ -29,18 +20,10 @@ struct LocalDefault {
     std::string source;
 };
 
-// The first "Default" line of an lpoptions file.
+// The first "Default" line of an lpoptions file, which has been seen to be safe to read.
 std::optional<std::string> lpoptionsDefault(const std::string& path) {
-    std::ifstream file(path);
-    std::string keyword;
-    for (std::string line; std::getline(file, line);) {
-        std::istringstream words(line);
-        std::string name;
-        if (words >> keyword >> name && strcasecmp(keyword.c_str(), "default") == 0) {
-            return name;
-        }
-    }
-    return std::nullopt;
+    const std::optional<std::string> text = readOptionsFile(path);
+    return text ? defaultDestination(*text) : std::nullopt;
 }
 
 // Where libcups looks for a default before it asks the scheduler, in its order.
@@ -69,15 +52,13 @@ std::optional<Correction> correctionIn(const std::string& path, const std::strin
     if (!text) {
         return std::nullopt;
     }
-    cups_option_t* options = nullptr;
-    const int count = cupsParseOptions(destinationOptions(*text, name).c_str(), 0, &options);
-    const auto release = qScopeGuard([&] { cupsFreeOptions(count, options); });
+    const StoredOptions stored = StoredOptions::of(name, {*text});
     for (const CorrectionValue& value : correctionValues) {
-        if (!cupsGetOption(value.option, count, options)) {
+        if (!stored.find(value.option)) {
             return std::nullopt;
         }
     }
-    return correctionOf(name, count, options);
+    return stored.correction();
 }
 
 const std::string noDefaultPrinter =
@@ -93,14 +74,11 @@ struct DestinationsDeleter {
 
 } // namespace
 
-StoredOptions StoredOptions::of(const std::string& name) {
+StoredOptions StoredOptions::of(const std::string& name, const std::vector<std::string>& files) {
     StoredOptions stored(name);
-    // libcups reads the machine's file, then the user's over it.
-    for (const std::string& path : {machineOptionsFile(), userOptionsFile()}) {
-        if (const std::optional<std::string> text = readOptionsFile(path)) {
-            stored.count = cupsParseOptions(destinationOptions(*text, name).c_str(), stored.count,
-                                            &stored.options);
-        }
+    for (const std::string& text : files) {
+        stored.count =
+            cupsParseOptions(destinationOptions(text, name).c_str(), stored.count, &stored.options);
     }
     return stored;
 }
@@ -129,20 +107,27 @@ Correction StoredOptions::correction() const {
     return correctionOf(name, count, options);
 }
 
-void checkOptionsFiles() {
+// libcups reads the machine's file, then the user's over it.
+std::vector<std::string> readOptionsFiles() {
+    std::vector<std::string> texts;
     for (const std::string& path : {machineOptionsFile(), userOptionsFile()}) {
-        readOptionsFile(path);
+        if (std::optional<std::string> text = readOptionsFile(path)) {
+            texts.push_back(std::move(*text));
+        }
     }
+    return texts;
 }
 
-PrinterDestination::PrinterDestination(cups_dest_t* destination)
+PrinterDestination::PrinterDestination(cups_dest_t* destination,
+                                       const std::vector<std::string>& files)
     : destination(destination)
-    , storedOptions(StoredOptions::of(destinationName(*destination))) {}
+    , storedOptions(StoredOptions::of(destinationName(*destination), files)) {}
 
 PrinterDestination PrinterDestination::findDefault(const CupsConnection& connection) {
-    checkOptionsFiles();
+    // Read, and seen to be safe, before libcups reads them.
+    const std::vector<std::string> files = readOptionsFiles();
     if (cups_dest_t* found = cupsGetNamedDest(connection.get(), nullptr, nullptr)) {
-        return PrinterDestination(found);
+        return PrinterDestination(found, files);
     }
     const std::optional<LocalDefault> chosen = localDefault();
     if (!chosen) {
@@ -184,7 +169,7 @@ std::string userOptionsFile() {
 
 std::string saveCorrection(const std::string& name, const Correction& correction,
                            std::chrono::milliseconds stallTimeout) {
-    checkOptionsFiles();
+    readOptionsFiles(); // seen to be safe before libcups reads them
     const CupsConnection connection(stallTimeout);
     const auto slash = name.find('/');
     const std::string printer = name.substr(0, slash);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace print {
 
@@ -17,8 +18,8 @@ namespace print {
 // it cannot read.
 class StoredOptions {
 public:
-    // Throws PrintError when a file is there but cannot be read safely.
-    static StoredOptions of(const std::string& name);
+    // The options of `name` in the texts of lpoptions files, each over the ones before it.
+    static StoredOptions of(const std::string& name, const std::vector<std::string>& files);
     StoredOptions(StoredOptions&& other) noexcept;
     StoredOptions& operator=(StoredOptions&& other) noexcept;
     ~StoredOptions();
@@ -60,17 +61,17 @@ private:
     struct Deleter {
         void operator()(cups_dest_t* destination) const { cupsFreeDests(1, destination); }
     };
-    explicit PrinterDestination(cups_dest_t* destination);
+    PrinterDestination(cups_dest_t* destination, const std::vector<std::string>& files);
 
     std::unique_ptr<cups_dest_t, Deleter> destination;
     StoredOptions storedOptions;
 };
 
-// Throws PrintError when one of the lpoptions files that libcups reads (the machine's and the
-// user's) is there but cannot be read safely: libcups would hang on a pipe or a device, and
-// take an unreadable file for an empty one. Called before anything asks libcups for a
-// destination.
-void checkOptionsFiles();
+// The texts of the lpoptions files that libcups reads, in its order: the machine's, then the
+// user's; a file that is not there gives none. Throws PrintError when one is there but cannot
+// be read safely: libcups would hang on a pipe or a device, and take an unreadable file for an
+// empty one. Called before anything asks libcups for a destination.
+std::vector<std::string> readOptionsFiles();
 
 // Keeps `correction` as the options of the destination `name` ("printer" or "printer/instance")
 // in the lpoptions file that libcups would write (the user's, or for root the machine's from

@@ -419,9 +419,11 @@ void TestDeliveryFaults::missingNamedDefaultIsNamed_data() {
         << QByteArray("Nope") << QByteArray("Other") << QString() << QString() << "Nope"
         << "LPDEST";
     // Read by libcups for root too.
-    QTest::newRow("the user's lpoptions") << QByteArray() << QByteArray() << "Default Nope\n"
-                                          << QString() << "Nope"
-                                          << "~/.cups/lpoptions";
+    // Its "Default" line, not the "Dest" lines before it.
+    QTest::newRow("the user's lpoptions")
+        << QByteArray() << QByteArray() << "Dest Other media-source=tray-2\nDefault Nope\n"
+        << QString() << "Nope"
+        << "~/.cups/lpoptions";
     QTest::newRow("the machine's lpoptions")
         << QByteArray() << QByteArray() << QString() << "Default Nope/cartelle\n"
         << "Nope/cartelle" << machines;
