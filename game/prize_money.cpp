@@ -39,6 +39,7 @@ Payouts payoutsOf(const GameMoney& money, const std::vector<PlannedPrize>& plan,
         const PrizeWorth worth = worthOf(money, prize);
         Payout payout;
         payout.prize = prize;
+        payout.goods = worth.kind == PrizeWorth::Kind::goods;
         if (worth.kind == PrizeWorth::Kind::share) {
             // Each share takes the pool's part up to its end less the part up to its start.
             payout.amount = partOf(pool, sharedSoFar + worth.share) - partOf(pool, sharedSoFar);
@@ -50,11 +51,11 @@ Payouts payoutsOf(const GameMoney& money, const std::vector<PlannedPrize>& plan,
         if (won != winners.end()) {
             payout.cards = won->second;
         }
-        if (worth.kind != PrizeWorth::Kind::goods) {
+        if (!payout.goods) {
             payout.amount += carry;
             carry = 0;
         }
-        if (!payout.cards.empty() && worth.kind != PrizeWorth::Kind::goods) {
+        if (!payout.cards.empty() && !payout.goods) {
             const Split split = splitAmong(payout.amount, static_cast<int>(payout.cards.size()));
             payout.each = split.each;
             payout.carried = split.remainder;

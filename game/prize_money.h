@@ -54,6 +54,7 @@ struct Payout {
     std::vector<std::int32_t> cards; // none while the prize is not given
     Cents each = 0;
     Cents carried = 0;
+    bool goods = false; // pays no cents: what comes to it is carried past it
 };
 
 // The payouts of the plan, in its order, and the cents carried on past its last prize, which

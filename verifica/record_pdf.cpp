@@ -117,15 +117,11 @@ QString paidText(const game::GameRecord& game, const game::Payout& payout, bool 
     return text;
 }
 
-// What the cards were paid in prizes: each card's share of each prize of money given.
-game::Cents paidOut(const game::GameRecord& game, const game::GameAccount& account) {
+// What the cards were paid in prizes: each card's share of each prize given (goods pay none).
+game::Cents paidOut(const game::GameAccount& account) {
     game::Cents paid = 0;
     for (const game::Payout& payout : account.payouts.prizes) {
-        const auto worth = game.money().worths.find(payout.prize);
-        if (worth == game.money().worths.end() ||
-            worth->second.kind != game::PrizeWorth::Kind::goods) {
-            paid += payout.each * static_cast<game::Cents>(payout.cards.size());
-        }
+        paid += payout.each * static_cast<game::Cents>(payout.cards.size());
     }
     return paid;
 }
@@ -146,7 +142,7 @@ QStringList summaryOf(const game::Evening& evening) {
     };
     for (std::size_t index = 0; index < games.size(); ++index) {
         const game::GameAccount account = game::accountOf(games[index]);
-        const game::Cents gamePaid = paidOut(games[index], account);
+        const game::Cents gamePaid = paidOut(account);
         lines << QStringLiteral("Partita %1: ").arg(index + 1) +
                      line(account.pool.takings, gamePaid) +
                      (evening.isClosed(index) ? QString() : QStringLiteral(" (partita in corso)"));
@@ -227,11 +223,7 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     // Whether a prize of money follows the one at `index`, to take the cents it carries on.
     const auto moneyAfter = [&](std::size_t index) {
         return std::any_of(payouts.begin() + static_cast<std::ptrdiff_t>(index) + 1, payouts.end(),
-                           [&](const game::Payout& later) {
-                               const auto worth = game.money().worths.find(later.prize);
-                               return worth == game.money().worths.end() ||
-                                      worth->second.kind != game::PrizeWorth::Kind::goods;
-                           });
+                           [](const game::Payout& later) { return !later.goods; });
     };
     for (const game::Award& award : game.awards()) {
         QString line = prizeLine(game, award);
