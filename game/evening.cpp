@@ -183,6 +183,23 @@ PrizeWorth worthFrom(Line& line) {
     return worth;
 }
 
+// "vendute 1 200 301 350 360 360": each range's first and last card, in ascending order, apart
+// from the one before it. The earlier version wrote one range.
+CardsSold soldFrom(Line& line) {
+    std::vector<CardRange> ranges;
+    do {
+        const std::int64_t after =
+            ranges.empty() ? lowestCard : std::int64_t{ranges.back().last} + 1;
+        if (ranges.size() == CardsSold::mostRanges || after > highestCard) {
+            line.fail();
+        }
+        const auto first = static_cast<std::int32_t>(line.integer(after, highestCard));
+        const auto last = static_cast<std::int32_t>(line.integer(first, highestCard));
+        ranges.push_back({first, last});
+    } while (!line.atEnd());
+    return CardsSold(std::move(ranges));
+}
+
 void writeEvent(std::ostream& out, const DrawEvent& event) {
     out << (event.correction ? "tolto " : "estratto ") << event.number << ' ' << event.time << '\n';
 }
@@ -199,9 +216,7 @@ void Evening::setPlace(std::string place) {
 void Evening::newGame() {
     GameRecord next(current().plan());
     next.setMoney(current().money());
-    if (const auto sold = current().sold()) {
-        next.setSold(sold->first, sold->second);
-    }
+    next.setSold(current().sold());
     games.push_back(std::move(next));
 }
 
@@ -219,8 +234,12 @@ std::string Evening::toText() const {
             out << ' ' << plannedPrizeName(prize);
         }
         out << '\n';
-        if (const auto sold = game.sold()) {
-            out << "vendute " << sold->first << ' ' << sold->second << '\n';
+        if (game.sold().isSet()) {
+            out << "vendute";
+            for (const CardRange& range : game.sold().ranges()) {
+                out << ' ' << range.first << ' ' << range.last;
+            }
+            out << '\n';
         }
         writeMoney(out, game.money());
         const std::vector<DrawEvent>& events = game.events();
@@ -281,15 +300,13 @@ Evening Evening::fromText(std::string_view text) {
         }
         GameRecord& game = evening.games.back();
         if (kind == "programma") {
-            if (!game.events().empty() || !game.awards().empty() || game.money() != GameMoney{}) {
+            if (!game.events().empty() || !game.awards().empty() || game.money() != GameMoney{} ||
+                game.sold().isSet()) {
                 line.fail();
             }
             game = GameRecord(planFrom(line));
-        } else if (kind == "vendute") {
-            const std::int32_t first = line.card();
-            const std::int32_t last = static_cast<std::int32_t>(line.integer(first, highestCard));
-            line.end();
-            game.setSold(first, last);
+        } else if (kind == "vendute" && !game.sold().isSet()) {
+            game.setSold(soldFrom(line));
         } else if (kind == "prezzo" || kind == "trattenuta" || kind == "valore") {
             // Set before the game's draw, as the plan is.
             if (!game.events().empty() || !game.awards().empty()) {
@@ -311,7 +328,11 @@ Evening Evening::fromText(std::string_view text) {
             } else {
                 line.fail();
             }
-            game.setMoney(std::move(money));
+            try {
+                game.setMoney(std::move(money));
+            } catch (const MoneyError&) {
+                line.fail(); // shares beyond the pool
+            }
         } else if (kind == "estratto" || kind == "tolto") {
             const int drawn = line.boardNumber();
             const std::int64_t time = line.integer();

@@ -89,9 +89,8 @@ void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& 
         throw PrizeError("Il premio " + prizeText + " non è nel programma di questa partita");
     }
     if (!isSold(card)) {
-        throw PrizeError(cardText + " non è tra le cartelle vendute (dalla " +
-                         std::to_string(soldRange->first) + " alla " +
-                         std::to_string(soldRange->second) + "): non può avere un premio");
+        throw PrizeError(cardText + " non è tra le cartelle vendute (" + cardsSold.described() +
+                         "): non può avere un premio");
     }
     const std::optional<int> atNumber = current.last();
     const std::vector<const Award*> awards = standing();
@@ -232,6 +231,7 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
         throw PrizeError("Il programma dei premi non si cambia dopo il primo premio assegnato: "
                          "cambiarlo all'inizio della prossima partita");
     }
+    checkShares(worth, plan);
     prizes = std::move(plan);
 }
 
@@ -240,6 +240,11 @@ void GameRecord::setMoney(GameMoney money) {
         throw MoneyError("Il prezzo di una cartella va da 0,00 € a " + euroText(largestPrice) +
                          ", non " + euroText(*money.price));
     }
+    if (money.kept < 0 || money.kept > wholePool) {
+        throw MoneyError("La trattenuta per l'organizzazione va da 0 a 100 %, non " +
+                         shareText(money.kept));
+    }
+    checkShares(money, prizes);
     if (!given.empty()) {
         throw PrizeError("Il prezzo delle cartelle e il valore dei premi non si cambiano dopo il "
                          "primo premio assegnato: cambiarli all'inizio della prossima partita");
@@ -251,23 +256,14 @@ void GameRecord::setMoney(GameMoney money) {
     worth = std::move(money);
 }
 
-void GameRecord::setSold(std::int32_t first, std::int32_t last) {
-    soldRange = {first, last};
-}
-
-bool isSold(const SoldRange& sold, std::int32_t card) {
-    return !sold || (card >= sold->first && card <= sold->second);
-}
-
 GameAccount accountOf(const GameRecord& game) {
-    const SoldRange sold = game.sold();
-    const std::int64_t cards =
-        sold ? std::int64_t{sold->second} - std::int64_t{sold->first} + 1 : 0;
     GameAccount account;
-    account.pool = poolOf(game.money(), cards);
+    account.pool = poolOf(game.money(), game.sold().count());
     std::map<PlannedPrize, std::vector<std::int32_t>> winners;
     for (const Award* award : game.standing()) {
-        winners[award->prize].push_back(award->card);
+        if (!game.undoneBy(*award)) {
+            winners[award->prize].push_back(award->card);
+        }
     }
     account.payouts = payoutsOf(game.money(), game.plan(), account.pool.pool, winners);
     return account;

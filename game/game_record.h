@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/board.h"
+#include "game/cards_sold.h"
 #include "game/planned_prize.h"
 #include "game/prize_money.h"
 
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace game {
-
-// The cards sold of a game: from the first to the last, both included; none set means any card.
-using SoldRange = std::optional<std::pair<std::int32_t, std::int32_t>>;
-
-// Whether the card is among the cards sold; any card is while they are not set.
-bool isSold(const SoldRange& sold, std::int32_t card);
 
 // A winner's name as it is kept: on one line, with line breaks and other control characters
 // (a paste from a list) as blanks, and no blanks around it.
@@ -97,19 +92,22 @@ public:
     // The number whose taking back, after the award, left its card without the prize.
     std::optional<int> undoneBy(const Award& award) const;
 
-    // Changes the plan while no prize is given yet; throws PrizeError once one is.
+    // Changes the plan while no prize is given yet; throws PrizeError once one is, and
+    // MoneyError when the shares of the new plan's prizes would exceed the pool.
     void setPlan(std::vector<PlannedPrize> plan);
     // The price of a card, the part kept and the prizes' worths: changed, as the plan, while no
-    // prize is given yet; throws PrizeError once one is.
+    // prize is given yet; throws PrizeError once one is. Throws MoneyError for a price or a part
+    // kept beyond its limits, or shares of the plan's prizes that exceed the pool.
     void setMoney(GameMoney money);
     const GameMoney& money() const { return worth; }
 
     // A prize as a saved record holds it, with no check: it was checked when it was given.
     void restore(Award award) { given.push_back(std::move(award)); }
 
-    void setSold(std::int32_t first, std::int32_t last);
-    SoldRange sold() const { return soldRange; }
-    bool isSold(std::int32_t card) const { return game::isSold(soldRange, card); }
+    void setSold(CardsSold cards) { cardsSold = std::move(cards); }
+    void setSold(std::int32_t first, std::int32_t last) { setSold(CardsSold(first, last)); }
+    const CardsSold& sold() const { return cardsSold; }
+    bool isSold(std::int32_t card) const { return cardsSold.contains(card); }
 
     bool operator==(const GameRecord&) const = default;
 
@@ -121,13 +119,14 @@ private:
     std::vector<DrawEvent> draw;
     Board current;
     std::vector<Award> given;
-    SoldRange soldRange;
+    CardsSold cardsSold;
     GameMoney worth;
 };
 
 // The money of a game as it stands: its pool from the cards sold (none set: no pool), and what
 // each prize of its plan pays to the cards that hold it standing; cards given one prize share
-// it. Throws MoneyError when the takings cannot be counted.
+// it. A prize that a later correction undid pays nothing, and is due again. Throws MoneyError
+// when the takings cannot be counted.
 struct GameAccount {
     Pool pool;
     Payouts payouts;

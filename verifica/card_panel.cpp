@@ -104,10 +104,9 @@ void CardPanel::refresh() {
         prizeLabel->clear();
         return;
     }
-    const QString unsold = !game::isSold(sold, *shown)
-                               ? QStringLiteral(" — non venduta (vendute dalla %1 alla %2)")
-                                     .arg(sold->first)
-                                     .arg(sold->second)
+    const QString unsold = !sold.contains(*shown)
+                               ? QStringLiteral(" — non venduta (vendute %1)")
+                                     .arg(QString::fromStdString(sold.described()))
                                : QString();
     if (check.best == game::Prize::none) {
         prizeLabel->setText(QStringLiteral("Cartella %1: nessun premio%2").arg(*shown).arg(unsold));

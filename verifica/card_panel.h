@@ -44,5 +44,5 @@ private:
     std::optional<std::int32_t> shown;
     game::Card printed{};
     game::Board board;
-    game::SoldRange sold;
+    game::CardsSold sold;
 };

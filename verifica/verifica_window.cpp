@@ -82,7 +82,7 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     connect(boardPanel, &BoardPanel::numberClicked, this, &VerificaWindow::toggleNumber);
     connect(boardPanel, &BoardPanel::numberTyped, this, &VerificaWindow::markTypedNumber);
     connect(boardPanel, &BoardPanel::newGameRequested, this, &VerificaWindow::newGame);
-    connect(winnersPanel, &WinnersPanel::rangeChosen, this, &VerificaWindow::soldChosen);
+    connect(winnersPanel, &WinnersPanel::soldChosen, this, &VerificaWindow::soldChosen);
     connect(winnersPanel, &WinnersPanel::cardPicked, recordPanel, &RecordPanel::setCard);
     connect(recordPanel, &RecordPanel::eveningChanged, this, &VerificaWindow::boardChanged);
     connect(boardPanel, &BoardPanel::message, this, &VerificaWindow::say);
@@ -101,7 +101,7 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     evening = loaded.evening;
     unsaved = startProblem;
     say(QStringList{startProblem, loaded.problem}.join(QLatin1Char(' ')).trimmed());
-    winnersPanel->setRange(evening.current().sold());
+    winnersPanel->setSold(evening.current().sold());
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
     boardPanel->focusNumberField();
@@ -310,12 +310,10 @@ void VerificaWindow::newGame() {
 }
 
 // The cards sold belong to the game's record, and survive a crash with it.
-void VerificaWindow::soldChosen(std::int32_t first, std::int32_t last) {
-    if (evening.current().sold() != std::pair(first, last)) {
-        evening.current().setSold(first, last);
-        saveEvening();
-        showBoard();
-    }
+void VerificaWindow::soldChosen(const game::CardsSold& cards) {
+    evening.current().setSold(cards);
+    saveEvening();
+    showBoard();
 }
 
 // Saves the evening and brings every part up to date.

@@ -39,7 +39,7 @@ private:
     void toggleNumber(int number);
     void markTypedNumber(int number);
     void newGame();
-    void soldChosen(std::int32_t first, std::int32_t last);
+    void soldChosen(const game::CardsSold& cards);
     void boardChanged();
     void saveEvening();
     void showBoard();

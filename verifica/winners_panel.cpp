@@ -22,24 +22,52 @@ namespace {
 // How many winning cards the list shows before it only counts the rest.
 constexpr int listedWinners = 1000;
 
+// Where the search looks: "da 1 a 2000" for one range, "fra le 250 vendute" for several.
+QString scopeText(const game::CardsSold& sold) {
+    const auto& ranges = sold.ranges();
+    if (ranges.size() == 1) {
+        return QStringLiteral("da %1 a %2").arg(ranges.front().first).arg(ranges.front().last);
+    }
+    return QStringLiteral("fra le %1 vendute").arg(sold.count());
+}
+
+// Every range of the cards sold, one after the other, as one search.
+game::Winners winnersAmong(const game::CardsSold& sold, const game::Board& board,
+                           const std::atomic<bool>* cancel, std::atomic<std::int64_t>* checked,
+                           game::Prize atLeast) {
+    game::Winners all;
+    for (const game::CardRange& range : sold.ranges()) {
+        game::Winners some =
+            game::findWinners(range.first, range.last, board, 0, cancel, checked, atLeast);
+        all.complete = all.complete && some.complete;
+        all.prize = std::max(all.prize, some.prize);
+        all.cards.insert(all.cards.end(), std::make_move_iterator(some.cards.begin()),
+                         std::make_move_iterator(some.cards.end()));
+        if (!all.complete) {
+            break;
+        }
+    }
+    return all;
+}
+
 } // namespace
 
 WinnersPanel::WinnersPanel(QWidget* parent)
     : QGroupBox(QStringLiteral("Chi ha vinto"), parent) {
-    firstField = new QLineEdit(QStringLiteral("1"), this);
-    firstField->setObjectName(QStringLiteral("dallaCartella"));
-    lastField = new QLineEdit(this);
-    lastField->setObjectName(QStringLiteral("allaCartella"));
-    firstField->setAccessibleName(QStringLiteral("Prima cartella venduta"));
-    lastField->setAccessibleName(QStringLiteral("Ultima cartella venduta"));
-    for (QLineEdit* field : {firstField, lastField}) {
-        panel::fitCardNumbers(field);
-        connect(field, &QLineEdit::returnPressed, this, &WinnersPanel::searchWinners);
-    }
+    soldField = new QLineEdit(this);
+    soldField->setObjectName(QStringLiteral("cartelleVendute"));
+    soldField->setAccessibleName(QStringLiteral("Cartelle vendute"));
+    soldField->setPlaceholderText(QStringLiteral("1-200, 301-350, 360"));
+    soldField->setToolTip(QStringLiteral("Le cartelle vendute: intervalli e cartelle separati da "
+                                         "virgole, per esempio 1-200, 301-350, 360"));
+    panel::fitCardNumbers(soldField);
+    connect(soldField, &QLineEdit::editingFinished, this, &WinnersPanel::soldEdited);
+    soldCountLabel = new QLabel(this);
+    soldCountLabel->setObjectName(QStringLiteral("contoVendute"));
     auto* searchButton = new QPushButton(QStringLiteral("Chi ha v&into?"), this);
     searchButton->setObjectName(QStringLiteral("chiHaVinto"));
     searchButton->setAutoDefault(false);
-    connect(searchButton, &QPushButton::clicked, this, &WinnersPanel::searchWinners);
+    connect(searchButton, &QPushButton::clicked, this, [this] { readSoldAndSearch(false); });
     stopButton = new QPushButton(QStringLiteral("&Ferma"), this);
     stopButton->setObjectName(QStringLiteral("fermaRicerca"));
     stopButton->setAutoDefault(false);
@@ -59,16 +87,15 @@ WinnersPanel::WinnersPanel(QWidget* parent)
     connect(&search, &QFutureWatcher<game::Winners>::finished, this, &WinnersPanel::showWinners);
 
     auto* line = new QHBoxLayout;
-    auto* soldLabel = new QLabel(QStringLiteral("Cartelle &vendute: da"), this);
-    soldLabel->setBuddy(firstField);
+    auto* soldLabel = new QLabel(QStringLiteral("Cartelle &vendute:"), this);
+    soldLabel->setBuddy(soldField);
     line->addWidget(soldLabel);
-    line->addWidget(firstField);
-    line->addWidget(new QLabel(QStringLiteral("a"), this));
-    line->addWidget(lastField);
+    line->addWidget(soldField, 1);
     line->addWidget(searchButton);
     line->addWidget(stopButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(line);
+    layout->addWidget(soldCountLabel);
     layout->addWidget(searchLabel);
     layout->addWidget(winnersText);
 }
@@ -80,38 +107,56 @@ WinnersPanel::~WinnersPanel() {
     search.waitForFinished();
 }
 
-void WinnersPanel::setRange(std::optional<std::pair<std::int32_t, std::int32_t>> range) {
-    if (range) {
-        firstField->setText(QString::number(range->first));
-        lastField->setText(QString::number(range->second));
-    }
+void WinnersPanel::setSold(const game::CardsSold& cards) {
+    sold = cards;
+    soldField->setText(QString::fromStdString(sold.text()));
+    panel::markField(soldField, {});
+    showSoldCount();
 }
 
 void WinnersPanel::update(SearchBasis next) {
     basis = std::move(next);
-    if (searchedRange) {
+    if (searching) {
         startSearch();
     }
 }
 
-void WinnersPanel::searchWinners() {
+void WinnersPanel::showSoldCount() {
+    soldCountLabel->setText(sold.isSet() ? QString::fromStdString(game::soldCount(sold.count()))
+                                         : QStringLiteral("tutte le cartelle, finché non si "
+                                                          "scrivono le vendute"));
+}
+
+// Left with Tab or a click, or Enter: taken as a search would take them.
+void WinnersPanel::soldEdited() {
+    readSoldAndSearch(true);
+}
+
+void WinnersPanel::readSoldAndSearch(bool quietWhenEmpty) {
+    if (quietWhenEmpty && !sold.isSet() && soldField->text().trimmed().isEmpty()) {
+        return;
+    }
     try {
-        const std::int32_t first = typedCardNumber(firstField->text());
-        const std::int32_t last = typedCardNumber(lastField->text());
-        if (first > last) {
-            throw game::CardNumberError("La prima cartella venduta supera l'ultima");
-        }
-        searchedRange = {first, last};
+        const game::CardsSold typed = game::CardsSold::fromText(typedNumber(soldField->text()));
+        panel::markField(soldField, {});
         emit message({});
-        emit rangeChosen(first, last);
+        if (typed != sold) {
+            sold = typed;
+            emit soldChosen(sold);
+        }
+        showSoldCount();
+        searching = true;
         startSearch();
     } catch (const std::exception& error) {
         // No answer of an earlier search may stand as the answer to this one.
+        const QString problem = QString::fromUtf8(error.what());
         cancelRunningSearch();
-        searchedRange.reset();
+        searching = false;
         searchLabel->clear();
         winnersText->clear();
-        emit message(QString::fromUtf8(error.what()));
+        soldCountLabel->clear();
+        panel::markField(soldField, problem);
+        emit message(problem);
     }
 }
 
@@ -126,19 +171,21 @@ void WinnersPanel::cancelRunningSearch() {
 // Stopped by the operator: marking more numbers does not start it again.
 void WinnersPanel::stopSearch() {
     cancelRunningSearch();
-    searchedRange.reset();
+    searching = false;
     searchLabel->setText(
         QStringLiteral("Ricerca fermata: premere «Chi ha vinto?» per cercare di nuovo."));
 }
 
 void WinnersPanel::showProgress() {
-    const auto [first, last] = *searchedRange;
-    const double total = double(last) - double(first) + 1;
+    const double total = double(sold.count());
     const int percent = std::min(99, static_cast<int>(100 * double(*searchChecked) / total));
-    searchLabel->setText(QStringLiteral("Ricerca fra le cartelle da %1 a %2… %3%")
-                             .arg(first)
-                             .arg(last)
-                             .arg(percent));
+    const auto& ranges = sold.ranges();
+    const QString among = ranges.size() == 1
+                              ? QStringLiteral("le cartelle da %1 a %2")
+                                    .arg(ranges.front().first)
+                                    .arg(ranges.front().last)
+                              : QStringLiteral("le %1 cartelle vendute").arg(sold.count());
+    searchLabel->setText(QStringLiteral("Ricerca fra %1… %2%").arg(among).arg(percent));
 }
 
 // Searches on other threads, so that the window goes on; a search that a newer one replaces
@@ -160,16 +207,14 @@ void WinnersPanel::startSearch() {
     }
     cancelSearch = std::make_shared<std::atomic<bool>>(false);
     searchChecked = std::make_shared<std::atomic<std::int64_t>>(0);
-    const auto [first, last] = *searchedRange;
     searchedCount = basis.board.count();
     showProgress();
     progressTimer->start();
     stopButton->setEnabled(true);
     const game::Prize atLeast = game::cardPrize(*searchedPrize);
-    search.setFuture(QtConcurrent::run([snapshot = basis.board, first = first, last = last,
-                                        cancel = cancelSearch, checked = searchChecked, atLeast] {
-        return game::findWinners(first, last, snapshot, 0, cancel.get(), checked.get(), atLeast);
-    }));
+    search.setFuture(QtConcurrent::run(
+        [among = sold, snapshot = basis.board, cancel = cancelSearch, checked = searchChecked,
+         atLeast] { return winnersAmong(among, snapshot, cancel.get(), checked.get(), atLeast); }));
 }
 
 void WinnersPanel::showWinners() {
@@ -188,25 +233,20 @@ void WinnersPanel::showWinners() {
                      award.prize == game::PlannedPrize::tombola));
         });
     });
-    const auto [first, last] = *searchedRange;
+    const QString scope = scopeText(sold);
     const QString prize = QString::fromStdString(game::plannedPrizeName(*searchedPrize));
     const QString drawn = panel::drawnCount(static_cast<std::size_t>(searchedCount));
     if (winners.cards.empty()) {
-        searchLabel->setText(QStringLiteral("Con %1 nessuna cartella da %2 a %3 fa %4.")
-                                 .arg(drawn)
-                                 .arg(first)
-                                 .arg(last)
-                                 .arg(prize));
+        searchLabel->setText(
+            QStringLiteral("Con %1 nessuna cartella %2 fa %3.").arg(drawn, scope, prize));
         winnersText->clear();
         return;
     }
-    searchLabel->setText(QStringLiteral("Con %1, %2 da %3 a %4 fanno %5.")
-                             .arg(drawn)
-                             .arg(panel::counted(winners.cards.size(), QStringLiteral("cartella"),
-                                                 QStringLiteral("cartelle")))
-                             .arg(first)
-                             .arg(last)
-                             .arg(prize));
+    searchLabel->setText(QStringLiteral("Con %1, %2 %3 fanno %4.")
+                             .arg(drawn,
+                                  panel::counted(winners.cards.size(), QStringLiteral("cartella"),
+                                                 QStringLiteral("cartelle")),
+                                  scope, prize));
     QStringList lines;
     for (std::size_t index = 0; index < winners.cards.size() && index < listedWinners; ++index) {
         const game::Winner& winner = winners.cards[index];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/board.h"
+#include "game/cards_sold.h"
 #include "game/game_record.h"
 #include "game/winners.h"
 
@@ -28,9 +29,10 @@ struct SearchBasis {
     std::vector<game::Award> awards;
 };
 
-// "Chi ha vinto?": the range of the cards sold, and the cards among them that hold the prize
-// the game is at. The search runs on other threads, beside the window, shows how far it has
-// got, can be stopped, and starts again by itself on every change of the board.
+// "Chi ha vinto?": the cards sold, as ranges ("1-200, 301-350, 360"), and the cards among them
+// that hold the prize the game is at. The cards sold are taken when their field is left or
+// Enter is pressed in it. The search runs on other threads, beside the window, shows how far it
+// has got, can be stopped, and starts again by itself on every change of the board.
 class WinnersPanel : public QGroupBox {
     Q_OBJECT
 
@@ -39,18 +41,23 @@ public:
     // A running search is told to stop, and ends within a moment.
     ~WinnersPanel() override;
 
-    void setRange(std::optional<std::pair<std::int32_t, std::int32_t>> range);
+    // The cards sold of the game shown, as its record holds them.
+    void setSold(const game::CardsSold& cards);
     // The board or the prizes changed: a search under way starts again with them.
     void update(SearchBasis basis);
 
 signals:
-    void rangeChosen(std::int32_t first, std::int32_t last);
+    void soldChosen(const game::CardsSold& cards);
     // A line of the list, clicked: its card.
     void cardPicked(const QString& card);
     void message(const QString& text);
 
 private:
-    void searchWinners();
+    void soldEdited();
+    // Reads the cards sold and, when they are good, searches among them; says what is wrong
+    // otherwise. `quietWhenEmpty`: an empty field, with no cards sold yet, says nothing.
+    void readSoldAndSearch(bool quietWhenEmpty);
+    void showSoldCount();
     void startSearch();
     void stopSearch();
     void cancelRunningSearch();
@@ -59,13 +66,14 @@ private:
     void pickFromList();
 
     SearchBasis basis;
-    QLineEdit* firstField = nullptr;
-    QLineEdit* lastField = nullptr;
+    QLineEdit* soldField = nullptr;
+    QLabel* soldCountLabel = nullptr;
     QLabel* searchLabel = nullptr;
     QPlainTextEdit* winnersText = nullptr;
     QPushButton* stopButton = nullptr;
     QTimer* progressTimer = nullptr;
-    std::optional<std::pair<std::int32_t, std::int32_t>> searchedRange;
+    game::CardsSold sold;
+    bool searching = false; // from "Chi ha vinto?" until "Ferma" or cards sold refused
     std::optional<game::PlannedPrize> searchedPrize;
     int searchedCount = 0;
     std::shared_ptr<std::atomic<bool>> cancelSearch;

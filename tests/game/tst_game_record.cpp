@@ -17,6 +17,8 @@ private slots:
     void dueIsTheNextPrizeOrTheOneJustShared();
     void tombolinoIsTheSecondCardToComplete();
     void cardsThatCompleteAtTheTombolasNumberShareIt();
+    void cardsSoldFromText_data();
+    void cardsSoldFromText();
     void onlyCardsSoldWin();
     void prizeGivenByMistakeIsWithdrawnAndStays();
     void recordKnowsWhereAPrizeWasCompletedAndUndone();
@@ -25,6 +27,8 @@ private slots:
     void newGameKeepsTheRecordBefore();
     void planIsFixedByTheFirstPrizeAndKeptByTheNextGame();
     void moneyIsKeptWithTheEveningAndFixedByTheFirstPrize();
+    void sharesBeyondThePoolAreRefused();
+    void prizeUndoneByACorrectionPaysNothing();
     void boardOfTheEarlierProgramIsTheFirstGame();
     void eveningOfTheEarlierVersionPlacesItsPrizesByTime();
     void damagedEveningIsRefused_data();
@@ -238,6 +242,72 @@ void TestGameRecord::cardsThatCompleteAtTheTombolasNumberShareIt() {
     QCOMPARE(record.giveDue(later, {}, 3001), PlannedPrize::tombolino);
 }
 
+// The cards sold as the window takes them: in ranges and single cards, as the sellers sold
+// them; what is refused says which part and why.
+void TestGameRecord::cardsSoldFromText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("read"); // the cards as text() lists them, or the refusal
+    QTest::addColumn<qint64>("count");
+
+    const struct {
+        const char* tag;
+        const char* typed;
+        const char* read;
+        qint64 count;
+    } rows[] = {
+        {"ranges and a card", "1-200, 301-350, 360", "1–200, 301–350, 360", 251},
+        {"dashes and blanks", " 1 – 200 ,301 -350,360 ", "1–200, 301–350, 360", 251},
+        {"out of order", "301-350, 1-200", "1–200, 301–350", 250},
+        {"next to each other", "1-200, 201-300", "1–200, 201–300", 300},
+        {"a comma too many", "1-200,, 360,", "1–200, 360", 201},
+        {"negative cards", "-10--5, -1", "-10–-5, -1", 7},
+        {"the whole contract", "-2147483648-2147474774", "-2147483648–2147474774", 4294958423},
+        {"overlapping", "1-200, 150-300",
+         "Nelle cartelle vendute «1–200» e «150–300» si sovrappongono: la cartella 150 è in tutti "
+         "e due",
+         0},
+        {"a card inside a range", "1-200, 200",
+         "Nelle cartelle vendute «1–200» e «200» si sovrappongono: la cartella 200 è in tutti e "
+         "due",
+         0},
+        {"reversed", "1-200, 350-301",
+         "Nelle cartelle vendute «350-301» va all'indietro: scrivere prima la cartella più bassa",
+         0},
+        {"past the last card", "1-2147474775",
+         "La cartella 2147474775 non esiste: i numeri vanno da -2147483648 a 2147474774", 0},
+        {"empty", "  ", "Scrivere le cartelle vendute: per esempio 1-200, 301-350, 360", 0},
+        {"letters", "1-200, tante",
+         "«tante» non è un numero di cartella: scrivere un numero intero", 0},
+        {"two numbers without a dash", "1 200",
+         "«1 200» non è una cartella né un intervallo: scrivere per esempio 1-200, 301-350, 360",
+         0},
+        {"a range of three", "1-5-9",
+         "«5-9» non è un numero di cartella: scrivere un numero intero", 0},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row.tag) << QString::fromUtf8(row.typed) << QString::fromUtf8(row.read)
+                               << row.count;
+    }
+}
+
+void TestGameRecord::cardsSoldFromText() {
+    QFETCH(QString, typed);
+    QFETCH(QString, read);
+    QFETCH(qint64, count);
+    try {
+        const game::CardsSold sold = game::CardsSold::fromText(typed.toStdString());
+        QCOMPARE(QString::fromStdString(sold.text()), read);
+        QCOMPARE(sold.count(), count);
+        // What it lists reads back as the same cards.
+        QCOMPARE(game::CardsSold::fromText(sold.text()), sold);
+    } catch (const std::invalid_argument& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), read);
+        QCOMPARE(count, qint64{0});
+    }
+}
+
+// A card in a gap between the ranges sold is no card of the game: it gets no prize, and the
+// message names the cards sold.
 void TestGameRecord::onlyCardsSoldWin() {
     GameRecord record;
     record.setSold(1, 200);
@@ -248,8 +318,20 @@ void TestGameRecord::onlyCardsSoldWin() {
     QCOMPARE(refusal(record, PlannedPrize::ambo, 230), unsold);
     QCOMPARE(dueRefusal(record, 230), unsold);
     QVERIFY(record.awards().empty());
-    QVERIFY(record.isSold(1) && record.isSold(200) && !record.isSold(0) && !record.isSold(201));
-    QVERIFY(GameRecord().isSold(230)); // no range set: any card
+    QVERIFY(GameRecord().isSold(230)); // none set: any card
+
+    record.setSold(game::CardsSold::fromText("1-200, 301-350, 360"));
+    QCOMPARE(refusal(record, PlannedPrize::ambo, 230),
+             QStringLiteral("La cartella 230 non è tra le cartelle vendute (1–200, 301–350, 360): "
+                            "non può avere un premio"));
+    for (std::int32_t card : {0, 201, 300, 351, 359, 361}) {
+        QVERIFY2(!record.isSold(card), qPrintable(QString::number(card)));
+    }
+    for (std::int32_t card : {1, 200, 301, 350, 360}) {
+        QVERIFY2(record.isSold(card), qPrintable(QString::number(card)));
+    }
+    record.setSold(game::CardsSold::fromText("1-10, 20-30, 40-50, 60-70, 80"));
+    QCOMPARE(record.sold().described(), std::string("1–10, 20–30, 40–50, … (5 intervalli)"));
 }
 
 // A prize given by mistake goes back: the game is at it again, the record keeps it, and the
@@ -357,8 +439,7 @@ void TestGameRecord::newGameKeepsTheRecordBefore() {
     QCOMPARE(evening.all().size(), std::size_t{2});
     QCOMPARE(evening.all().front().board().count(), 3);
     QCOMPARE(evening.current().board().count(), 0);
-    QCOMPARE(evening.current().sold(),
-             (std::optional<std::pair<std::int32_t, std::int32_t>>{{1, 600}}));
+    QCOMPARE(evening.current().sold(), game::CardsSold(1, 600));
     QCOMPARE(evening.current().plan(), game::defaultPlan());
 }
 
@@ -414,11 +495,62 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
     QCOMPARE(account.payouts.prizes.front().amount, game::Cents{1350});
     QCOMPARE(account.payouts.prizes.front().cards, std::vector<std::int32_t>{1});
 
+    // Cards sold in several ranges, saved and read back; a file of the earlier version, with one
+    // range, reads as that range.
+    evening.current().setSold(game::CardsSold::fromText("-10--5, 1-200, 360"));
+    const std::string several = evening.toText();
+    QVERIFY(several.find("\nvendute -10 -5 1 200 360 360\n") != std::string::npos);
+    QCOMPARE(game::Evening::fromText(several), evening);
+    QCOMPARE(game::Evening::fromText("Verifica cartelle: serata 2\npartita\nprogramma ambo\n"
+                                     "vendute 5 900\n")
+                 .current()
+                 .sold(),
+             game::CardsSold(5, 900));
+
     // An evening saved before there were prices reads as one without them.
     QCOMPARE(game::Evening::fromText("Verifica cartelle: serata 2\npartita\nprogramma ambo\n")
                  .current()
                  .money(),
              game::GameMoney{});
+}
+
+// Shares that add up to more than the pool would pay out money that is not there: refused
+// when set, when the plan takes a prize back in, and in a file.
+void TestGameRecord::sharesBeyondThePoolAreRefused() {
+    GameRecord record({PlannedPrize::ambo, PlannedPrize::tombola});
+    game::GameMoney money{50, 0, {}};
+    money.worths[PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 4000, 0, {}};
+    money.worths[PlannedPrize::terno] = {game::PrizeWorth::Kind::share, 3000, 0, {}};
+    money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::share, 6100, 0, {}};
+    QVERIFY_THROWS_EXCEPTION(game::MoneyError, record.setMoney(money));
+    QCOMPARE(record.money(), game::GameMoney{});
+    money.worths[PlannedPrize::tombola].share = 5000;
+    record.setMoney(money); // 90 %: the terno is not in the plan
+    QVERIFY_THROWS_EXCEPTION(
+        game::MoneyError,
+        record.setPlan({PlannedPrize::ambo, PlannedPrize::terno, PlannedPrize::tombola}));
+    QCOMPARE(record.plan(), (std::vector<PlannedPrize>{PlannedPrize::ambo, PlannedPrize::tombola}));
+}
+
+// A prize that a later correction undid ("NON PIÙ VALIDO") pays nothing: its worth is still to
+// be won.
+void TestGameRecord::prizeUndoneByACorrectionPaysNothing() {
+    GameRecord record({PlannedPrize::ambo, PlannedPrize::tombola});
+    game::GameMoney money{100, 0, {}};
+    money.worths[PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 2000, 0, {}};
+    money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::share, 8000, 0, {}};
+    record.setMoney(money);
+    record.setSold(1, 100);
+    const std::vector<int> row = rowOf(1, 1);
+    markAll(record, {row[0], row[1]});
+    record.give(PlannedPrize::ambo, 1, {}, 2000);
+    QCOMPARE(game::accountOf(record).payouts.prizes.front().each, game::Cents{2000});
+    record.takeBack(row[1], 2001);
+
+    const game::Payout ambo = game::accountOf(record).payouts.prizes.front();
+    QVERIFY(ambo.cards.empty());
+    QCOMPARE(ambo.each, game::Cents{0});
+    QCOMPARE(ambo.amount, game::Cents{2000});
 }
 
 // The file the earlier program kept: its numbers, in order, without times.
@@ -492,6 +624,14 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"a price twice", head + "prezzo 50\nprezzo 60\n", "la riga 5"},
         {"more kept than the takings", head + "trattenuta 10001\n", "la riga 4"},
         {"a share beyond the pool", head + "valore ambo quota 10001\n", "la riga 4"},
+        {"shares beyond the pool", head + "valore ambo quota 6000\nvalore terno quota 4001\n",
+         "la riga 5"},
+        {"cards sold overlapping", head + "vendute 1 200 150 300\n", "la riga 4"},
+        {"cards sold out of order", head + "vendute 301 350 1 200\n", "la riga 4"},
+        {"cards sold without a last card", head + "vendute 1 200 360\n", "la riga 4"},
+        {"cards sold twice", head + "vendute 1 200\nvendute 1 300\n", "la riga 5"},
+        {"cards sold before the plan",
+         "Verifica cartelle: serata 2\npartita\nvendute 1 200\nprogramma ambo\n", "la riga 4"},
         {"a worth of no kind", head + "valore ambo regalo 5\n", "la riga 4"},
         {"a prize's worth twice", head + "valore ambo quota 10\nvalore ambo fisso 5\n",
          "la riga 5"},

@@ -38,7 +38,7 @@ private slots:
     void newGameAsksFirst_data();
     void newGameAsksFirst();
     void winnersAreListedWhileTheWindowGoesOn();
-    void enterInTheRangeFieldsSearches();
+    void cardsSoldAreTakenByEnterOrTab();
     void fieldsShowAnyCardNumber();
     void showingACardDoesNotMoveTheBoard();
     void boardThatCannotBeSavedIsSaidAtOnce();
@@ -297,8 +297,7 @@ void TestVerificaWindow::winnersAreListedWhileTheWindowGoesOn() {
         clickNumber(number);
         board.mark(number);
     }
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    control<QLineEdit>("allaCartella")->setText(QStringLiteral("30000"));
+    control<QLineEdit>("cartelleVendute")->setText(QStringLiteral("1-30000"));
     QTest::mouseClick(control<QPushButton>("chiHaVinto"), Qt::LeftButton);
     clickNumber(50); // while it searches: the search starts again with it
     board.mark(50);
@@ -317,19 +316,34 @@ void TestVerificaWindow::winnersAreListedWhileTheWindowGoesOn() {
         qPrintable(first));
 }
 
-void TestVerificaWindow::enterInTheRangeFieldsSearches() {
+// Enter in the field, or leaving it with Tab, takes the cards sold and searches among them.
+void TestVerificaWindow::cardsSoldAreTakenByEnterOrTab() {
     clickNumber(12);
-    typeAndEnter("dallaCartella", QStringLiteral("1"));
-    QCOMPARE(text("statoRicerca"), QString()); // the range is not whole yet: no search
-    typeAndEnter("allaCartella", QStringLiteral("2000"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-2000"));
     QTRY_COMPARE_WITH_TIMEOUT(text("statoRicerca"),
                               QStringLiteral("Con 1 numero estratto nessuna cartella da 1 a 2000 "
                                              "fa ambo."),
                               20000);
+    QCOMPARE(text("contoVendute"), QStringLiteral("2000 cartelle vendute"));
+
+    auto* field = control<QLineEdit>("cartelleVendute");
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("1-200, 301-350, 360"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCOMPARE(text("contoVendute"), QStringLiteral("251 cartelle vendute"));
+    QTRY_COMPARE_WITH_TIMEOUT(text("statoRicerca"),
+                              QStringLiteral("Con 1 numero estratto nessuna cartella fra le 251 "
+                                             "vendute fa ambo."),
+                              20000);
+    QCOMPARE(BoardFile(boardPath()).load().evening.current().sold(),
+             game::CardsSold::fromText("1-200, 301-350, 360"));
 }
 
 void TestVerificaWindow::fieldsShowAnyCardNumber() {
-    for (const char* name : {"numeroCartella", "dallaCartella", "allaCartella"}) {
+    for (const char* name : {"numeroCartella", "cartelleVendute"}) {
         auto* field = control<QLineEdit>(name);
         field->setText(QStringLiteral("-2147483648"));
         const QRect room = field->contentsRect() - field->textMargins();
@@ -370,8 +384,7 @@ void TestVerificaWindow::boardThatCannotBeSavedIsSaidAtOnce() {
 
 void TestVerificaWindow::longSearchShowsItsProgressAndStops() {
     clickNumber(40);
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    typeAndEnter("allaCartella", QStringLiteral("2147474774"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-2147474774"));
     QTRY_VERIFY2_WITH_TIMEOUT(
         QRegularExpression(QStringLiteral("^Ricerca fra le cartelle da 1 a 2147474774… "
                                           "[0-9]{1,2}%$"))
@@ -391,8 +404,7 @@ void TestVerificaWindow::longSearchShowsItsProgressAndStops() {
 
 void TestVerificaWindow::closingDoesNotWaitForASearch() {
     clickNumber(40);
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    typeAndEnter("allaCartella", QStringLiteral("2147474774"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-2147474774"));
     QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").startsWith(QStringLiteral("Ricerca fra")), 20000);
 
     // The whole search would take minutes; a loaded machine may take a moment to close.
@@ -403,8 +415,7 @@ void TestVerificaWindow::closingDoesNotWaitForASearch() {
 }
 
 void TestVerificaWindow::noNumberDrawnSearchesNothing() {
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    typeAndEnter("allaCartella", QStringLiteral("2147474774"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-2147474774"));
     QCOMPARE(text("statoRicerca"),
              QStringLiteral("Nessun numero estratto: nessuna cartella ha ancora un premio."));
     QVERIFY(!control<QPushButton>("fermaRicerca")->isEnabled());
@@ -414,16 +425,17 @@ void TestVerificaWindow::refusedRangeClearsTheEarlierAnswer() {
     for (int number : {12, 23}) {
         clickNumber(number);
     }
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    typeAndEnter("allaCartella", QStringLiteral("2000"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-2000"));
     QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").startsWith(QStringLiteral("Con 2 numeri")),
                              20000);
     QVERIFY(!control<QPlainTextEdit>("vincitori")->toPlainText().isEmpty());
 
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("5"));
-    typeAndEnter("allaCartella", QStringLiteral("3"));
+    typeAndEnter("cartelleVendute", QStringLiteral("5-3"));
 
-    QCOMPARE(text("messaggio"), QStringLiteral("La prima cartella venduta supera l'ultima"));
+    QCOMPARE(text("messaggio"), QStringLiteral("Nelle cartelle vendute «5-3» va all'indietro: "
+                                               "scrivere prima la cartella più bassa"));
+    QVERIFY(control<QLineEdit>("cartelleVendute")->property("problem").toBool());
+    QCOMPARE(text("contoVendute"), QString());
     QCOMPARE(text("statoRicerca"), QString());
     QCOMPARE(control<QPlainTextEdit>("vincitori")->toPlainText(), QString());
 }
@@ -447,13 +459,12 @@ void TestVerificaWindow::boardStandsInSixBlocks() {
 
 void TestVerificaWindow::cardsSoldSurviveTheWindow() {
     clickNumber(9);
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("-5"));
-    typeAndEnter("allaCartella", QStringLiteral("1200"));
+    typeAndEnter("cartelleVendute", QStringLiteral("-5-1200, 1500"));
     window.reset(); // as a crash would, after the last save
 
     openWindow();
-    QCOMPARE(control<QLineEdit>("dallaCartella")->text(), QStringLiteral("-5"));
-    QCOMPARE(control<QLineEdit>("allaCartella")->text(), QStringLiteral("1200"));
+    QCOMPARE(control<QLineEdit>("cartelleVendute")->text(), QStringLiteral("-5–1200, 1500"));
+    QCOMPARE(text("contoVendute"), QStringLiteral("1207 cartelle vendute"));
 }
 
 // The ambo goes to a card picked from the list; "Chi ha vinto?" then looks for the terno. A
@@ -462,8 +473,7 @@ void TestVerificaWindow::prizesAreGivenInThePlansOrder() {
     for (int number : {3, 14, 22, 35, 41, 56, 68, 77, 85, 9, 18, 27}) {
         clickNumber(number);
     }
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    typeAndEnter("allaCartella", QStringLiteral("3000"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-3000"));
     QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").endsWith(QStringLiteral("fanno ambo.")), 20000);
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
 
@@ -590,7 +600,7 @@ void TestVerificaWindow::theKeyboardAloneRunsTheBoard() {
     }
     const QStringList reached = keys.values();
     for (const char* name :
-         {"numeroEstratto", "nuovaPartita", "numeroCartella", "mostra", "dallaCartella",
+         {"numeroEstratto", "nuovaPartita", "numeroCartella", "mostra", "cartelleVendute",
           "chiHaVinto", "cartellaPremiata", "assegna", "ritiraPremio", "partite", "esportaVerbale",
           "schermoSala", "sala", "cartellaInSala", "tabelloneInSala"}) {
         QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
@@ -639,10 +649,9 @@ void TestVerificaWindow::everyControlHasANameOfItsOwn() {
 }
 
 // With cards 1 to 200 sold, card 230 makes the ambo but gets no prize, and the card's view says
-// it was not sold.
+// it was not sold; so too in a gap between two ranges, which the search passes by.
 void TestVerificaWindow::onlyCardsSoldWin() {
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    typeAndEnter("allaCartella", QStringLiteral("200"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-200"));
     clickFirstOfRow(230, 2);
     typeAndEnter("cartellaPremiata", QStringLiteral("230"));
     QCOMPARE(text("messaggio"), QStringLiteral("La cartella 230 non è tra le cartelle vendute "
@@ -654,13 +663,39 @@ void TestVerificaWindow::onlyCardsSoldWin() {
              qPrintable(text("premio")));
     typeAndEnter("numeroCartella", QStringLiteral("200"));
     QVERIFY2(!text("premio").contains(QStringLiteral("non venduta")), qPrintable(text("premio")));
+
+    typeAndEnter("cartelleVendute", QStringLiteral("1-200, 301-400"));
+    typeAndEnter("numeroCartella", QStringLiteral("230"));
+    QVERIFY2(text("premio").endsWith(QStringLiteral(" — non venduta (vendute 1–200, 301–400)")),
+             qPrintable(text("premio")));
+    typeAndEnter("cartellaPremiata", QStringLiteral("230"));
+    QCOMPARE(text("messaggio"), QStringLiteral("La cartella 230 non è tra le cartelle vendute "
+                                               "(1–200, 301–400): non può avere un premio"));
+    for (int number = 1; number <= 40; number += 3) { // ambos enough in both ranges
+        if (!control<QPushButton>(QStringLiteral("numero%1").arg(number))->isChecked()) {
+            clickNumber(number);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").endsWith(QStringLiteral("fanno ambo.")), 20000);
+    QVERIFY2(text("statoRicerca").contains(QStringLiteral("fra le 300 vendute")),
+             qPrintable(text("statoRicerca")));
+    // The search lists cards of both ranges, and none of the gap.
+    const QStringList lines = control<QPlainTextEdit>("vincitori")->toPlainText().split('\n');
+    bool low = false;
+    bool high = false;
+    for (const QString& line : lines) {
+        const int card = line.section(':', 0, 0).mid(9).toInt();
+        QVERIFY2(card <= 200 || card >= 301, qPrintable(line));
+        low = low || card <= 200;
+        high = high || card >= 301;
+    }
+    QVERIFY(low && high);
 }
 
 // The last prize given goes back to the game, asked first; the record keeps it as withdrawn,
 // and the message says it was done, not that something failed.
 void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
-    control<QLineEdit>("dallaCartella")->setText(QStringLiteral("1"));
-    typeAndEnter("allaCartella", QStringLiteral("1"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1"));
     clickFirstOfRow(1, 2);
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
