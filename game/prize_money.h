@@ -43,18 +43,29 @@ Pool poolOf(const GameMoney& money, std::int64_t cardsSold);
 // How far the shares of the plan's prizes are from the whole pool: 0 when they add up to it,
 // negative when they fall short, positive when they exceed it.
 BasisPoints sharesOffBy(const GameMoney& money, const std::vector<PlannedPrize>& plan);
+// Whether any prize of the plan is a share of the pool.
+bool hasShares(const GameMoney& money, const std::vector<PlannedPrize>& plan);
+// Throws MoneyError, saying by how much, when the shares of the plan's prizes exceed the pool.
+void checkShares(const GameMoney& money, const std::vector<PlannedPrize>& plan);
 
-// What one prize of the plan pays. `amount` is its worth from the pool or fixed, with what the
-// prize before it carried on; the cards that won it at one number share it, `each` getting
-// the same whole cents, and the cents that do not divide are `carried` on to the next prize
-// (by the last prize, to the organisation).
+// What one prize of the plan pays. A prize of money has its worth, its own part of the pool or
+// its fixed amount, and may receive the cents an earlier prize carried on; the cards that won it
+// at one number share the two, `each` getting the same whole cents, and the cents that do not
+// divide are `carried` on to the next prize of money (by the last, to the organisation). Goods
+// and a prize with no worth pay no cents: what comes their way passes them by.
 struct Payout {
+    enum class Kind { none, money, goods };
     PlannedPrize prize = PlannedPrize::ambo;
-    Cents amount = 0;
-    std::vector<std::int32_t> cards; // none while the prize is not given
+    Kind kind = Kind::none;
+    Cents worth = 0;
+    Cents received = 0; // carried on to it by `receivedFrom`
+    std::optional<PlannedPrize> receivedFrom;
+    Cents amount = 0;                // its worth and what it received
+    std::vector<std::int32_t> cards; // none while the prize is not won
     Cents each = 0;
     Cents carried = 0;
-    bool goods = false; // pays no cents: what comes to it is carried past it
+    std::optional<PlannedPrize> carriedTo; // none: to the organisation
+    bool operator==(const Payout&) const = default;
 };
 
 // The payouts of the plan, in its order, and the cents carried on past its last prize, which
@@ -64,10 +75,11 @@ struct Payouts {
     Cents leftOver = 0;
 };
 
-// The payouts given the pool and the cards that won each prize (`winners`; a prize not given
-// yet has none). The shares of the pool are shared out by cumulative rounding, so that their
-// cents add up to the pool's part they make: no cent is lost. Goods pay no cents, and what
-// comes to them is carried past them; a prize not given yet keeps what comes to it.
+// The payouts given the pool and the cards that won each prize (`winners`; a prize not won yet
+// has none). The shares of the pool are shared out by cumulative rounding, so that the worths
+// add up to the pool's part they make: no cent is lost. A game without a price has no money:
+// its shares and fixed amounts pay nothing, and only its goods are prizes. A prize not won yet
+// keeps what comes to it.
 Payouts payoutsOf(const GameMoney& money, const std::vector<PlannedPrize>& plan, Cents pool,
                   const std::map<PlannedPrize, std::vector<std::int32_t>>& winners);
 

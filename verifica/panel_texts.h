@@ -55,23 +55,40 @@ inline QString prizeWithArticle(game::PlannedPrize prize) {
     return QStringLiteral("la ") + name;
 }
 
+// The prize with its article joined to a preposition: "dall'ambo", "dal terno", "dalla
+// quaterna" for "da"; "all'ambo", "al terno", "alla quaterna" for "a".
+inline QString prizeAfter(const QString& preposition, game::PlannedPrize prize) {
+    const QString named = prizeWithArticle(prize);
+    if (named.startsWith(QStringLiteral("il "))) {
+        return preposition + QStringLiteral("l ") + named.mid(3);
+    }
+    return preposition + QStringLiteral("l") + named; // l'ambo, la quaterna
+}
+
+inline QString fromPrize(game::PlannedPrize prize) {
+    return prizeAfter(QStringLiteral("da"), prize);
+}
+
+inline QString toPrize(game::PlannedPrize prize) {
+    return prizeAfter(QStringLiteral("a"), prize);
+}
+
 // What the next prize is worth, as the hall says it: "25,00 €", "cesto natalizio"; nothing for
 // a game without money, or for a share of the pool while no card is priced.
 inline QString nextPrizeWorth(const game::GameRecord& game) {
     const std::optional<game::PlannedPrize> next = game.nextPrize();
-    const auto worth = next ? game.money().worths.find(*next) : game.money().worths.end();
-    if (worth == game.money().worths.end()) {
-        return {};
-    }
-    if (worth->second.kind == game::PrizeWorth::Kind::goods) {
-        return QString::fromStdString(worth->second.goods);
-    }
-    if (worth->second.kind == game::PrizeWorth::Kind::share && !game.money().price) {
+    if (!next) {
         return {};
     }
     // A record's price and cards sold are bounded, so its account can always be counted.
     for (const game::Payout& payout : game::accountOf(game).payouts.prizes) {
-        if (payout.prize == *next) {
+        if (payout.prize != *next) {
+            continue;
+        }
+        if (payout.kind == game::Payout::Kind::goods) {
+            return QString::fromStdString(game.money().worths.at(*next).goods);
+        }
+        if (payout.kind == game::Payout::Kind::money) {
             return QString::fromStdString(game::euroText(payout.amount));
         }
     }
@@ -96,6 +113,16 @@ inline void wrapOnTwoLines(QLabel* label) {
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     label->setFixedHeight(2 * label->fontMetrics().lineSpacing());
+}
+
+// A field whose value is refused stands out in red, and says why to a screen reader; an empty
+// `problem` makes it plain again.
+inline void markField(QWidget* field, const QString& problem) {
+    field->setProperty("problem", !problem.isEmpty());
+    field->setStyleSheet(problem.isEmpty()
+                             ? QString()
+                             : QStringLiteral("border: 2px solid #b00020; color: #b00020;"));
+    field->setAccessibleDescription(problem);
 }
 
 // Wide enough for any card number, the widest with its sign.

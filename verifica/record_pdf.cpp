@@ -47,109 +47,183 @@ QString share(game::BasisPoints points) {
     return QString::fromStdString(game::shareText(points));
 }
 
-// Whether the game counts money: a price, or a prize worth something.
-bool hasMoney(const game::GameRecord& game) {
-    return game.money().price || !game.money().worths.empty();
+// Whether the game counts money, or gives goods: a price, or a prize in goods.
+bool hasWorths(const game::GameRecord& game) {
+    const auto& worths = game.money().worths;
+    return game.money().price || std::any_of(worths.begin(), worths.end(), [](const auto& worth) {
+               return worth.second.kind == game::PrizeWorth::Kind::goods;
+           });
 }
 
-// The price, the takings, the part kept and the pool; then what each prize of the plan is worth.
+// "cesto natalizio (valore dichiarato 40,00 €)".
+QString goodsText(const game::PrizeWorth& worth) {
+    QString text = QString::fromStdString(worth.goods);
+    if (worth.amount > 0) {
+        text += QStringLiteral(" (valore dichiarato %1)").arg(euro(worth.amount));
+    }
+    return text;
+}
+
+// "15,00 € + 0,01 € dall'ambo": a prize's worth and the cents an earlier prize carried on to it.
+QString withReceived(const game::Payout& payout) {
+    QString text = euro(payout.worth);
+    if (payout.received > 0) {
+        text += QStringLiteral(" + %1 %2")
+                    .arg(euro(payout.received), panel::fromPrize(*payout.receivedFrom));
+    }
+    return text;
+}
+
+// The price, the takings, the part kept and the pool; then what each prize of the plan is worth,
+// its own part, which add up to the pool, and any cents it received.
 QStringList moneyFacts(const game::GameRecord& game, const game::GameAccount& account) {
     const game::GameMoney& money = game.money();
     QStringList facts;
     if (money.price) {
-        const game::SoldRange sold = game.sold();
         facts << QStringLiteral("Prezzo di una cartella: ") + euro(*money.price);
         facts << QStringLiteral("Incasso: %1 (%2 cartelle)")
                      .arg(euro(account.pool.takings))
-                     .arg(sold ? std::int64_t{sold->second} - sold->first + 1 : 0);
+                     .arg(game.sold().count());
         facts << QStringLiteral("Trattenuto dall'organizzazione: %1, %2")
                      .arg(share(money.kept), euro(account.pool.kept));
         facts << QStringLiteral("Montepremi: ") + euro(account.pool.pool);
     }
     QStringList worths;
     for (const game::Payout& payout : account.payouts.prizes) {
-        const auto found = money.worths.find(payout.prize);
-        if (found == money.worths.end()) {
-            continue;
+        const QString name = QString::fromStdString(game::plannedPrizeName(payout.prize)) + ' ';
+        if (payout.kind == game::Payout::Kind::goods) {
+            worths << name + goodsText(money.worths.at(payout.prize));
+        } else if (payout.kind == game::Payout::Kind::money) {
+            const game::PrizeWorth& worth = money.worths.at(payout.prize);
+            worths << name +
+                          (worth.kind == game::PrizeWorth::Kind::share
+                               ? QStringLiteral("%1 del montepremi, ").arg(share(worth.share))
+                               : QString()) +
+                          withReceived(payout);
         }
-        const game::PrizeWorth& worth = found->second;
-        QString text = QString::fromStdString(game::plannedPrizeName(payout.prize)) + ' ';
-        if (worth.kind == game::PrizeWorth::Kind::goods) {
-            text += QString::fromStdString(worth.goods);
-            if (worth.amount > 0) {
-                text += QStringLiteral(" (valore dichiarato %1)").arg(euro(worth.amount));
-            }
-        } else if (worth.kind == game::PrizeWorth::Kind::share) {
-            text += QStringLiteral("%1 del montepremi, %2")
-                        .arg(share(worth.share), euro(payout.amount));
-        } else {
-            text += euro(payout.amount);
-        }
-        worths << text;
     }
     if (!worths.isEmpty()) {
         facts << QStringLiteral("Valore dei premi: ") + worths.join(QStringLiteral("; "));
     }
+    const game::BasisPoints off = game::sharesOffBy(money, game.plan());
+    if (money.price && game::hasShares(money, game.plan()) && off < 0) {
+        const game::Cents rest =
+            account.pool.pool - game::partOf(account.pool.pool, game::wholePool + off);
+        facts << QStringLiteral("Le quote fanno il %1 del montepremi: il %2 (%3) resta "
+                                "all'organizzazione")
+                     .arg(share(game::wholePool + off), share(-off), euro(rest));
+    }
     return facts;
 }
 
-// What a prize given pays its card: the amount, or the goods; shared, with the remainder and
-// where it goes.
-QString paidText(const game::GameRecord& game, const game::Payout& payout, bool moneyAfter) {
-    const auto found = game.money().worths.find(payout.prize);
-    if (found == game.money().worths.end()) {
-        return {};
-    }
+// What a prize given pays the card: the amount, or the goods; shared, with the remainder and
+// where it goes, said once, on the line of the last card that shares it.
+QString paidText(const game::GameRecord& game, const game::Payout& payout, std::int32_t card) {
     const std::size_t cards = payout.cards.size();
-    if (found->second.kind == game::PrizeWorth::Kind::goods) {
-        return QStringLiteral(" — premio: ") + QString::fromStdString(found->second.goods) +
+    if (payout.kind == game::Payout::Kind::goods) {
+        return QStringLiteral(" — premio: ") +
+               QString::fromStdString(game.money().worths.at(payout.prize).goods) +
                (cards > 1 ? QStringLiteral(", in comune fra %1 cartelle").arg(cards) : QString());
     }
-    QString text = QStringLiteral(" — vince ") + euro(payout.each);
-    if (cards > 1) {
-        text += QStringLiteral(" (%1 diviso fra %2 cartelle)").arg(euro(payout.amount)).arg(cards);
+    if (payout.kind != game::Payout::Kind::money) {
+        return {};
     }
-    if (payout.carried > 0) {
-        text += QStringLiteral("; resto di %1 %2")
-                    .arg(euro(payout.carried), moneyAfter ? QStringLiteral("al premio seguente")
-                                                          : QStringLiteral("all'organizzazione"));
+    QString text = QStringLiteral(" — vince ") + euro(payout.each);
+    QStringList how;
+    if (payout.received > 0) {
+        how << withReceived(payout);
+    }
+    if (cards > 1) {
+        how << QStringLiteral("%1 diviso fra %2 cartelle").arg(euro(payout.amount)).arg(cards);
+    }
+    if (!how.isEmpty()) {
+        text += QStringLiteral(" (") + how.join(QStringLiteral(", ")) + ')';
+    }
+    if (payout.carried > 0 && card == payout.cards.back()) {
+        text +=
+            QStringLiteral("; resto di %1 %2")
+                .arg(euro(payout.carried), payout.carriedTo ? panel::toPrize(*payout.carriedTo)
+                                                            : QStringLiteral("all'organizzazione"));
     }
     return text;
 }
 
-// What the cards were paid in prizes: each card's share of each prize given (goods pay none).
-game::Cents paidOut(const game::GameAccount& account) {
+// A game's money as the summary counts it: the takings, what the cards were paid (goods pay no
+// cents), what the prizes not won are worth (still to be won while the game is in progress, not
+// given once it is closed), and the goods given.
+struct Tally {
+    game::Cents takings = 0;
     game::Cents paid = 0;
+    game::Cents toWin = 0;
+    game::Cents notGiven = 0;
+    QStringList goods;
+};
+
+Tally tallyOf(const game::GameRecord& game, bool closed) {
+    const game::GameAccount account = game::accountOf(game);
+    Tally tally;
+    tally.takings = account.pool.takings;
     for (const game::Payout& payout : account.payouts.prizes) {
-        paid += payout.each * static_cast<game::Cents>(payout.cards.size());
+        tally.paid += payout.each * static_cast<game::Cents>(payout.cards.size());
+        if (payout.kind == game::Payout::Kind::money && payout.cards.empty()) {
+            (closed ? tally.notGiven : tally.toWin) += payout.amount;
+        }
+        if (payout.kind == game::Payout::Kind::goods && !payout.cards.empty()) {
+            tally.goods << QString::fromStdString(game.money().worths.at(payout.prize).goods);
+        }
     }
-    return paid;
+    return tally;
 }
 
-// Each game's takings, prizes paid and the rest, which stays with the organisation, and their
-// totals: they add up to the takings by construction of the rest.
+// "incasso 100,00 €, pagato in premi 60,00 €, ancora da vincere 30,00 €, all'organizzazione
+// 10,00 €; in merce: cesto natalizio". The prizes not won are never the organisation's. The
+// parts add up to the takings by construction of the organisation's part.
+QString tallyText(const Tally& tally, bool hasPrice) {
+    QStringList parts;
+    if (hasPrice) {
+        parts << QStringLiteral("incasso ") + euro(tally.takings)
+              << QStringLiteral("pagato in premi ") + euro(tally.paid);
+        if (tally.notGiven > 0) {
+            parts << QStringLiteral("premi non assegnati ") + euro(tally.notGiven);
+        }
+        if (tally.toWin > 0) {
+            parts << QStringLiteral("ancora da vincere ") + euro(tally.toWin);
+        }
+        parts << QStringLiteral("all'organizzazione ") +
+                     euro(tally.takings - tally.paid - tally.notGiven - tally.toWin);
+    } else {
+        parts << QStringLiteral("senza prezzo delle cartelle");
+    }
+    QString text = parts.join(QStringLiteral(", "));
+    if (!tally.goods.isEmpty()) {
+        text += QStringLiteral("; in merce: ") + tally.goods.join(QStringLiteral(", "));
+    }
+    return text;
+}
+
+// Each game's money and goods, and the evening's totals.
 QStringList summaryOf(const game::Evening& evening) {
     const auto& games = evening.all();
-    if (std::none_of(games.begin(), games.end(), hasMoney)) {
+    if (std::none_of(games.begin(), games.end(), hasWorths)) {
         return {};
     }
     QStringList lines;
-    game::Cents takings = 0;
-    game::Cents paid = 0;
-    const auto line = [](game::Cents in, game::Cents out) {
-        return QStringLiteral("incasso %1, pagato in premi %2, all'organizzazione %3")
-            .arg(euro(in), euro(out), euro(in - out));
-    };
+    Tally total;
+    bool anyPrice = false;
     for (std::size_t index = 0; index < games.size(); ++index) {
-        const game::GameAccount account = game::accountOf(games[index]);
-        const game::Cents gamePaid = paidOut(account);
-        lines << QStringLiteral("Partita %1: ").arg(index + 1) +
-                     line(account.pool.takings, gamePaid) +
-                     (evening.isClosed(index) ? QString() : QStringLiteral(" (partita in corso)"));
-        takings += account.pool.takings;
-        paid += gamePaid;
+        const bool closed = evening.isClosed(index);
+        const Tally tally = tallyOf(games[index], closed);
+        const bool priced = games[index].money().price.has_value();
+        lines << QStringLiteral("Partita %1: ").arg(index + 1) + tallyText(tally, priced) +
+                     (closed ? QString() : QStringLiteral(" (partita in corso)"));
+        total.takings += tally.takings;
+        total.paid += tally.paid;
+        total.toWin += tally.toWin;
+        total.notGiven += tally.notGiven;
+        total.goods << tally.goods;
+        anyPrice = anyPrice || priced;
     }
-    lines << QStringLiteral("Totale della serata: ") + line(takings, paid);
+    lines << QStringLiteral("Totale della serata: ") + tallyText(total, anyPrice);
     return lines;
 }
 
@@ -199,17 +273,23 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     record.facts << (evening.isClosed(index)
                          ? QStringLiteral("Partita chiusa")
                          : QStringLiteral("Partita in corso, non ancora chiusa"));
-    record.facts << (game.sold() ? QStringLiteral("Cartelle vendute: dalla %1 alla %2")
-                                       .arg(game.sold()->first)
-                                       .arg(game.sold()->second)
-                                 : QStringLiteral("Cartelle vendute: non indicate"));
+    const game::CardsSold& sold = game.sold();
+    record.facts << (sold.ranges().size() == 1
+                         ? QStringLiteral("Cartelle vendute: dalla %1 alla %2 (%3)")
+                               .arg(sold.ranges().front().first)
+                               .arg(sold.ranges().front().last)
+                               .arg(QStringLiteral("%1 cartelle").arg(sold.count()))
+                     : sold.isSet() ? QStringLiteral("Cartelle vendute: %1 (%2 cartelle)")
+                                          .arg(QString::fromStdString(sold.text()))
+                                          .arg(sold.count())
+                                    : QStringLiteral("Cartelle vendute: non indicate"));
     QStringList plan;
     for (game::PlannedPrize prize : game.plan()) {
         plan << QString::fromStdString(game::plannedPrizeName(prize));
     }
     record.facts << QStringLiteral("Premi in programma: ") + plan.join(QStringLiteral(", "));
     const game::GameAccount account = game::accountOf(game);
-    if (hasMoney(game)) {
+    if (hasWorths(game)) {
         record.facts << moneyFacts(game, account);
     }
     int drawn = 0;
@@ -219,17 +299,14 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
                                    : QStringLiteral("%1. %2").arg(++drawn).arg(event.number),
                                clockText(event.time), event.correction});
     }
-    const auto& payouts = account.payouts.prizes;
-    // Whether a prize of money follows the one at `index`, to take the cents it carries on.
-    const auto moneyAfter = [&](std::size_t index) {
-        return std::any_of(payouts.begin() + static_cast<std::ptrdiff_t>(index) + 1, payouts.end(),
-                           [](const game::Payout& later) { return !later.goods; });
-    };
     for (const game::Award& award : game.awards()) {
         QString line = prizeLine(game, award);
-        for (std::size_t index = 0; index < payouts.size() && !award.withdrawn; ++index) {
-            if (payouts[index].prize == award.prize) {
-                line += paidText(game, payouts[index], moneyAfter(index));
+        for (const game::Payout& payout : account.payouts.prizes) {
+            const bool paid = !award.withdrawn && payout.prize == award.prize &&
+                              std::find(payout.cards.begin(), payout.cards.end(), award.card) !=
+                                  payout.cards.end();
+            if (paid) {
+                line += paidText(game, payout, award.card);
             }
         }
         record.prizes << line;

@@ -27,16 +27,30 @@ PrizeWorth goods(const char* what, Cents declared) {
     return {PrizeWorth::Kind::goods, 0, declared, what};
 }
 
-// "ambo 333×3 +1": each prize's amount, what each card gets, and what it carries on.
+QString nameOf(game::PlannedPrize prize) {
+    return QString::fromStdString(game::plannedPrizeName(prize));
+}
+
+// "ambo 1000 333×3 +1>terno, terno 1000+1 1001×1 +0": each prize's worth and what it received,
+// what each card gets, and what it carries on, and where; goods and prizes of no money by kind.
 QString described(const game::Payouts& payouts) {
     QStringList parts;
     for (const game::Payout& payout : payouts.prizes) {
-        parts << QStringLiteral("%1 %2 %3×%4 +%5")
-                     .arg(QString::fromStdString(game::plannedPrizeName(payout.prize)))
-                     .arg(payout.amount)
+        if (payout.kind != game::Payout::Kind::money) {
+            parts << nameOf(payout.prize) + (payout.kind == game::Payout::Kind::goods
+                                                 ? QStringLiteral(" merce")
+                                                 : QStringLiteral(" niente"));
+            continue;
+        }
+        parts << QStringLiteral("%1 %2%3 %4×%5 +%6%7")
+                     .arg(nameOf(payout.prize))
+                     .arg(payout.worth)
+                     .arg(payout.received ? QStringLiteral("+%1").arg(payout.received) : QString())
                      .arg(payout.each)
                      .arg(payout.cards.size())
-                     .arg(payout.carried);
+                     .arg(payout.carried)
+                     .arg(payout.carriedTo ? QStringLiteral(">") + nameOf(*payout.carriedTo)
+                                           : QString());
     }
     return parts.join(QStringLiteral(", ")) + QStringLiteral("; left %1").arg(payouts.leftOver);
 }
@@ -125,7 +139,7 @@ void TestPrizeMoney::splits_data() {
     QTest::newRow("10,00 € among 3, the cent on to the next prize")
         << money({{ambo, share(5000)}, {terno, share(5000)}})
         << std::vector<PlannedPrize>{ambo, terno} << Cents{2000} << std::vector<int>{3, 1}
-        << "ambo 1000 333×3 +1, terno 1001 1001×1 +0; left 0";
+        << "ambo 1000 333×3 +1>terno, terno 1000+1 1001×1 +0; left 0";
     QTest::newRow("a pool that does not divide by the shares")
         << money({{ambo, share(3333)}, {terno, share(3333)}, {tombola, share(3334)}})
         << std::vector<PlannedPrize>{ambo, terno, tombola} << Cents{1001}
@@ -151,14 +165,35 @@ void TestPrizeMoney::splits_data() {
                   {tombola, share(5000)}})
         << std::vector<PlannedPrize>{ambo, terno, tombola} << Cents{1001}
         << std::vector<int>{2, 2, 1}
-        << "ambo 500 250×2 +0, terno 0 0×2 +0, tombola 501 501×1 +0; left 0";
-    QTest::newRow("a pool of 0") << GameMoney{{}, 0, {{ambo, share(10000)}}}
+        << "ambo 500 250×2 +0, terno merce, tombola 501 501×1 +0; left 0";
+    QTest::newRow("a cent carried past goods to the money after them")
+        << money(
+               {{ambo, share(5000)}, {terno, goods("cesto natalizio", 0)}, {tombola, share(5000)}})
+        << std::vector<PlannedPrize>{ambo, terno, tombola} << Cents{1000}
+        << std::vector<int>{3, 1, 1}
+        << "ambo 500 166×3 +2>tombola, terno merce, tombola 500+2 502×1 +0; left 0";
+    QTest::newRow("a prize with no worth is passed by")
+        << money({{ambo, share(2500)},
+                  {terno, share(2500)},
+                  {quaterna, share(2500)},
+                  {cinquina, share(2500)}})
+        << std::vector<PlannedPrize>{ambo, terno, quaterna, cinquina, tombola} << Cents{1001}
+        << std::vector<int>{1, 1, 1, 2, 1}
+        << "ambo 250 250×1 +0, terno 250 250×1 +0, quaterna 250 250×1 +0, cinquina 251 125×2 "
+           "+1, tombola niente; left 1";
+    QTest::newRow("a pool of 0") << GameMoney{0, 0, {{ambo, share(10000)}}}
                                  << std::vector<PlannedPrize>{ambo} << Cents{0}
                                  << std::vector<int>{2} << "ambo 0 0×2 +0; left 0";
-    QTest::newRow("a prize not given yet keeps what comes to it")
+    QTest::newRow("no price: shares and fixed amounts are no money, goods still a prize")
+        << GameMoney{{},
+                     0,
+                     {{ambo, share(5000)}, {terno, fixed(500)}, {tombola, goods("cesto", 0)}}}
+        << std::vector<PlannedPrize>{ambo, terno, tombola} << Cents{0} << std::vector<int>{2, 1, 1}
+        << "ambo niente, terno niente, tombola merce; left 0";
+    QTest::newRow("a prize not won yet keeps what comes to it")
         << money({{ambo, share(5000)}, {terno, share(5000)}})
         << std::vector<PlannedPrize>{ambo, terno} << Cents{1000} << std::vector<int>{3, 0}
-        << "ambo 500 166×3 +2, terno 502 0×0 +0; left 0";
+        << "ambo 500 166×3 +2>terno, terno 500+2 0×0 +0; left 0";
 }
 
 void TestPrizeMoney::splits() {
@@ -188,8 +223,10 @@ void TestPrizeMoney::splits() {
         shares += worth.kind == PrizeWorth::Kind::share ? worth.share : 0;
         expected += worth.kind == PrizeWorth::Kind::fixed ? worth.amount : 0;
         paidOut += payout.each * static_cast<Cents>(payout.cards.size());
+        QCOMPARE(payout.amount, payout.worth + payout.received);
     }
-    if (std::all_of(winners.begin(), winners.end(), [](int count) { return count > 0; })) {
+    if (money.price &&
+        std::all_of(winners.begin(), winners.end(), [](int count) { return count > 0; })) {
         QCOMPARE(paidOut, expected + game::partOf(pool, shares));
     }
 }
@@ -204,6 +241,16 @@ void TestPrizeMoney::sharesThatDoNotAddUpAreSaid() {
     QCOMPARE(game::sharesOffBy(over, {ambo, cinquina, tombola}), 100);
     // A prize out of the plan counts for nothing.
     QCOMPARE(game::sharesOffBy(over, {ambo, cinquina}), -9000);
+    // Beyond the pool is refused, saying by how much; short of it is the organiser's choice.
+    try {
+        game::checkShares(over, {ambo, cinquina, tombola});
+        QFAIL("shares of 101 % taken");
+    } catch (const game::MoneyError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("Le quote dei premi sommano a 101 % del montepremi: togliere 1 %"));
+    }
+    game::checkShares(money, {ambo, cinquina, tombola});
+    QVERIFY(game::hasShares(money, {cinquina, ambo}) && !game::hasShares(money, {cinquina}));
 }
 
 QTEST_APPLESS_MAIN(TestPrizeMoney)

@@ -1,4 +1,5 @@
 #include "game/evening.h"
+#include "game/money.h"
 #include "italian/articles.h"
 #include "verifica/record_pdf.h"
 
@@ -16,6 +17,8 @@ private slots:
     void recordHoldsEverythingAWitnessSigns();
     void timesTheEarlierProgramDidNotKeepAreSaidUnknown();
     void recordCountsTheMoney();
+    void moneyAddsUpOnEveryLine_data();
+    void moneyAddsUpOnEveryLine();
     void unwritableFileIsAnError();
 };
 
@@ -184,9 +187,10 @@ void TestRecordPdf::recordCountsTheMoney() {
         QStringLiteral("Valore dei premi: ambo 10 % del montepremi, 10,00 €; tombola cesto "
                        "natalizio (valore dichiarato 40,00 €)"),
         QStringLiteral("ambo: cartella 11"),
+        QStringLiteral("vince 3,33 € (10,00 € diviso fra 3 cartelle)"),
+        QStringLiteral("ambo: cartella 13"),
         QStringLiteral("vince 3,33 € (10,00 € diviso fra 3 cartelle); resto di 0,01 € "
                        "all'organizzazione"),
-        QStringLiteral("ambo: cartella 13"),
         QStringLiteral("Riepilogo della serata:"),
         QStringLiteral("Partita 1: incasso 100,00 €, pagato in premi 9,99 €, all'organizzazione "
                        "90,01 € (partita in corso)"),
@@ -201,6 +205,202 @@ void TestRecordPdf::recordCountsTheMoney() {
             QVERIFY2(found >= 0, qPrintable(line + QStringLiteral(" is missing in:\n") + shown));
             from = found + line.size();
         }
+    }
+}
+
+namespace {
+
+// The cents of "1.234,56 €".
+game::Cents centsOf(const QString& amount) {
+    return game::centsFromText(QString(amount).remove('.').toStdString()).value_or(-1);
+}
+
+// Every amount of a line, in order.
+std::vector<game::Cents> amountsIn(const QString& line) {
+    static const QRegularExpression amount(QStringLiteral("(-?[0-9.]+,[0-9][0-9]) €"));
+    std::vector<game::Cents> amounts;
+    for (const QRegularExpressionMatch& match : amount.globalMatch(line)) {
+        amounts.push_back(centsOf(match.captured(1)));
+    }
+    return amounts;
+}
+
+// "estratto 5 1734500000\n…": the numbers drawn, a second apart.
+std::string drawn(const std::vector<int>& numbers) {
+    std::string lines;
+    std::int64_t time = 1734500000;
+    for (int number : numbers) {
+        lines += "estratto " + std::to_string(number) + ' ' + std::to_string(time++) + '\n';
+    }
+    return lines;
+}
+
+} // namespace
+
+// The money of a game read as the witness reads it: each row an evening, and the lines its
+// record must hold, in order. Besides, on every record: what the cards were paid, line by line,
+// is what the summary says was paid; the paid, the still to be won and the organisation's part
+// add up to the takings; and shares of the whole pool add up to it.
+void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
+    QTest::addColumn<QString>("evening");
+    QTest::addColumn<QStringList>("lines");
+
+    const std::string head = "Verifica cartelle: serata 2\npartita\n";
+    const std::string fivePrizes = "programma ambo terno quaterna cinquina tombola\n";
+    // 200 cards at 0,50 €: a pool of 100,00 €.
+    const std::string priced = fivePrizes + "vendute 1 200\nprezzo 50\n";
+    const std::string shares = "valore ambo quota 1000\nvalore terno quota 1500\n"
+                               "valore quaterna quota 2000\nvalore cinquina quota 2500\n"
+                               "valore tombola quota 3000\n";
+    QTest::newRow("a tie's cent on the next prize's line, naming it")
+        << QString::fromStdString(head + priced + shares + drawn({5}) +
+                                  "premio ambo 11 1 5 1734500010 \npremio ambo 12 1 5 1734500010 \n"
+                                  "premio ambo 13 1 5 1734500010 \n" +
+                                  "premio terno 20 1 5 1734500011 \n")
+        << QStringList{
+               "Valore dei premi: ambo 10 % del montepremi, 10,00 €; terno 15 % del montepremi, "
+               "15,00 € + 0,01 € dall'ambo; quaterna 20 % del montepremi, 20,00 €; cinquina 25 % "
+               "del montepremi, 25,00 €; tombola 30 % del montepremi, 30,00 €",
+               "ambo: cartella 13",
+               "vince 3,33 € (10,00 € diviso fra 3 cartelle); resto di 0,01 € al terno",
+               "terno: cartella 20", "vince 15,01 € (15,00 € + 0,01 € dall'ambo)",
+               // The prizes to come are still to be won, not the organisation's.
+               "Partita 1: incasso 100,00 €, pagato in premi 25,00 €, ancora da vincere 75,00 €, "
+               "all'organizzazione 0,00 € (partita in corso)"};
+    // 99 cards at 1,01 €: 99,99 €, a quarter each on four prizes and nothing on the tombola.
+    QTest::newRow("a prize with no worth passed by")
+        << QString::fromStdString(
+               head + fivePrizes + "vendute 1 99\nprezzo 101\nvalore ambo quota 2500\n" +
+               "valore terno quota 2500\nvalore quaterna quota 2500\nvalore cinquina quota "
+               "2500\n" +
+               drawn({5}) +
+               "premio ambo 1 1 5 1734500010 \npremio terno 2 1 5 1734500010 \n"
+               "premio quaterna 3 1 5 1734500010 \npremio cinquina 4 1 5 1734500010 \n"
+               "premio cinquina 5 1 5 1734500010 \npremio cinquina 6 1 5 1734500010 \n"
+               "premio tombola 7 1 5 1734500010 \n")
+        << QStringList{"Montepremi: 99,99 €",
+                       "Valore dei premi: ambo 25 % del montepremi, 24,99 €; terno 25 % del "
+                       "montepremi, 25,00 €; quaterna 25 % del montepremi, 25,00 €; cinquina 25 % "
+                       "del montepremi, 25,00 €",
+                       "cinquina: cartella 6",
+                       "vince 8,33 € (25,00 € diviso fra 3 cartelle); resto di 0,01 € "
+                       "all'organizzazione",
+                       "Partita 1: incasso 99,99 €, pagato in premi 99,98 €, all'organizzazione "
+                       "0,01 € (partita in corso)"};
+    QTest::newRow("a cent past goods, to the money after them; the goods in the summary")
+        << QString::fromStdString(head +
+                                  "programma ambo terno tombola\nvendute 1 20\nprezzo 50\n"
+                                  "valore ambo quota 5000\nvalore terno merce 0 bottiglia di "
+                                  "vino\nvalore tombola quota 5000\n" +
+                                  drawn({5}) +
+                                  "premio ambo 1 1 5 1734500010 \npremio ambo 2 1 5 1734500010 "
+                                  "\npremio ambo 3 1 5 1734500010 \npremio terno 4 1 5 "
+                                  "1734500010 \npremio tombola 5 1 5 1734500010 \n" +
+                                  "partita\nprogramma ambo\n")
+        << QStringList{"vince 1,66 € (5,00 € diviso fra 3 cartelle); resto di 0,02 € alla tombola",
+                       "terno: cartella 4", "premio: bottiglia di vino",
+                       "vince 5,02 € (5,00 € + 0,02 € dall'ambo)",
+                       "Partita 1: incasso 10,00 €, pagato in premi 10,00 €, all'organizzazione "
+                       "0,00 €; in merce: bottiglia di vino"};
+    QTest::newRow("a closed game's prizes not given")
+        << QString::fromStdString(head + priced + shares + drawn({5}) +
+                                  "premio ambo 11 1 5 1734500010 \npartita\nprogramma ambo\n")
+        << QStringList{"Partita 1: incasso 100,00 €, pagato in premi 10,00 €, premi non assegnati "
+                       "90,00 €, all'organizzazione 0,00 €",
+                       "Totale della serata: incasso 100,00 €, pagato in premi 10,00 €, premi non "
+                       "assegnati 90,00 €, all'organizzazione 0,00 €"};
+    QTest::newRow("shares short of the pool: the rest said")
+        << QString::fromStdString(head + priced + "trattenuta 1000\nvalore ambo quota 4000\n" +
+                                  "valore tombola quota 5500\n")
+        << QStringList{"Trattenuto dall'organizzazione: 10 %, 10,00 €", "Montepremi: 90,00 €",
+                       "Valore dei premi: ambo 40 % del montepremi, 36,00 €; tombola 55 % del "
+                       "montepremi, 49,50 €",
+                       "Le quote fanno il 95 % del montepremi: il 5 % (4,50 €) resta "
+                       "all'organizzazione",
+                       "Partita 1: incasso 100,00 €, pagato in premi 0,00 €, ancora da vincere "
+                       "85,50 €, all'organizzazione 14,50 € (partita in corso)"};
+    QTest::newRow("goods without a price: no amounts but their declared value")
+        << QString::fromStdString(head + "programma ambo tombola\nvendute 1 200\n" +
+                                  "valore ambo quota 5000\nvalore tombola merce 4000 cesto "
+                                  "natalizio\n")
+        << QStringList{"Valore dei premi: tombola cesto natalizio (valore dichiarato 40,00 €)",
+                       "Partita 1: senza prezzo delle cartelle (partita in corso)"};
+
+    // Card 1 makes the ambo on its first row, then a correction takes its second number back.
+    const game::Card card = game::cardFor(1);
+    std::vector<int> row;
+    for (int number : card[0]) {
+        if (number) {
+            row.push_back(number);
+        }
+    }
+    QTest::newRow("a prize undone by a correction pays nothing")
+        << QString::fromStdString(head + "programma ambo tombola\nvendute 1 200\nprezzo 50\n" +
+                                  "valore ambo quota 2000\nvalore tombola quota 8000\n" +
+                                  drawn({row[0], row[1]}) + "premio ambo 1 1 " +
+                                  std::to_string(row[1]) + " 1734500005 \ntolto " +
+                                  std::to_string(row[1]) + " 1734500006\n")
+        << QStringList{QStringLiteral("NON PIÙ VALIDO: dopo l'assegnazione è stato tolto ") +
+                           italian::theNumber(row[1]),
+                       "Partita 1: incasso 100,00 €, pagato in premi 0,00 €, ancora da vincere "
+                       "100,00 €, all'organizzazione 0,00 €"};
+}
+
+void TestRecordPdf::moneyAddsUpOnEveryLine() {
+    QFETCH(QString, evening);
+    QFETCH(QStringList, lines);
+    const game::Evening read = game::Evening::fromText(evening.toStdString());
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
+    exportRecordPdf(recordOf(read, 0), path);
+
+    const QStringList shown = recordLines(recordOf(read, 0));
+    const QString text = simplified(poppler({path, "-"}));
+    for (const QString& record : {shown.join(' '), text}) {
+        qsizetype from = 0;
+        for (const QString& line : lines) {
+            const qsizetype found = record.indexOf(line, from);
+            QVERIFY2(found >= 0, qPrintable(line + QStringLiteral(" is missing in:\n") + record));
+            from = found + line.size();
+        }
+    }
+    game::Cents paid = 0;
+    for (const QString& line : shown) {
+        const qsizetype won = line.indexOf(QStringLiteral(" — vince "));
+        if (won >= 0) {
+            paid += amountsIn(line.mid(won)).front();
+        }
+    }
+    const auto summary = std::find_if(shown.begin(), shown.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Partita 1: incasso"));
+    });
+    if (summary != shown.end()) {
+        const std::vector<game::Cents> amounts = amountsIn(*summary);
+        QVERIFY2(amounts.size() >= 3, qPrintable(*summary));
+        QCOMPARE(amounts[1], paid);
+        game::Cents parts = 0;
+        for (std::size_t index = 1; index < amounts.size(); ++index) {
+            parts += amounts[index];
+        }
+        QCOMPARE(parts, amounts[0]);
+    }
+    const auto worths = std::find_if(shown.begin(), shown.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Valore dei premi: "));
+    });
+    const auto pool = std::find_if(shown.begin(), shown.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Montepremi: "));
+    });
+    const bool wholePool = std::none_of(shown.begin(), shown.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Le quote fanno"));
+    });
+    if (worths != shown.end() && pool != shown.end() && wholePool) {
+        game::Cents shares = 0;
+        static const QRegularExpression ofPool(
+            QStringLiteral("del montepremi, ([0-9.]+,[0-9]+) €"));
+        for (const QRegularExpressionMatch& match : ofPool.globalMatch(*worths)) {
+            shares += centsOf(match.captured(1));
+        }
+        QCOMPARE(shares, amountsIn(*pool).front());
     }
 }
 
