@@ -86,6 +86,10 @@ std::string euroText(Cents amount) {
     return text.append(" €");
 }
 
+std::string editableEuroText(Cents amount) {
+    return std::to_string(amount / 100) + "," + twoDigits(amount % 100);
+}
+
 std::optional<Cents> centsFromText(std::string_view text) {
     return hundredthsFromText(withoutSuffix(text, "€"), largestAmount);
 }

@@ -33,6 +33,10 @@ public:
 // The amount in euro as Italians write it: "25,00 €", "1.234,50 €", "-0,05 €".
 std::string euroText(Cents amount);
 
+// The amount as a field shows it to be changed: "1234,50", without the thousands apart, so
+// that centsFromText() reads it back. Not negative.
+std::string editableEuroText(Cents amount);
+
 // The cents that a text in euro gives: digits with at most two decimals after a comma or a
 // period ("1", "0,50", "2.5"), blanks around it and an optional "€" after it. Nothing for any
 // other text, or for more than largestAmount.

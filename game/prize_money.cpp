@@ -13,6 +13,84 @@ PrizeWorth worthOf(const GameMoney& money, PlannedPrize prize) {
 
 } // namespace
 
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789,.") == std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<PrizeWorth> worthFromText(std::string_view typed) {
+    const std::string_view text = trimmed(typed);
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    PrizeWorth worth;
+    if (text.ends_with('%')) {
+        const std::optional<BasisPoints> share = shareFromText(text);
+        if (!share) {
+            throw MoneyError("una quota del montepremi va da 0 a 100 %, con due decimali al "
+                             "massimo");
+        }
+        worth.share = *share;
+        return worth;
+    }
+    if (text.ends_with("€")) {
+        const std::optional<Cents> amount = centsFromText(text);
+        if (!amount) {
+            throw MoneyError("una somma fissa va da 0 a " + euroText(largestAmount) +
+                             ", con due decimali al massimo");
+        }
+        worth.kind = PrizeWorth::Kind::fixed;
+        worth.amount = *amount;
+        return worth;
+    }
+    if (isNumber(text)) {
+        const std::string number(text);
+        throw MoneyError("scrivere «" + number + " %» per una quota del montepremi o «" + number +
+                         " €» per una somma fissa");
+    }
+    worth.kind = PrizeWorth::Kind::goods;
+    worth.goods = std::string(text);
+    // "cesto natalizio (40 €)": the declared value in brackets at the end.
+    const auto open = text.rfind('(');
+    if (text.ends_with(')') && open != std::string_view::npos && open > 0) {
+        const std::string_view value = text.substr(open + 1, text.size() - open - 2);
+        const std::optional<Cents> declared = centsFromText(value);
+        if (declared) {
+            worth.amount = *declared;
+            worth.goods = std::string(trimmed(text.substr(0, open)));
+        } else if (value.find_first_of("0123456789") != std::string_view::npos &&
+                   value.find("€") != std::string_view::npos) {
+            throw MoneyError("il valore dichiarato della merce, tra parentesi, va da 0 a " +
+                             euroText(largestAmount) + ", con due decimali al massimo");
+        }
+    }
+    return worth;
+}
+
+std::string worthText(const PrizeWorth& worth) {
+    switch (worth.kind) {
+    case PrizeWorth::Kind::share:
+        return shareText(worth.share);
+    case PrizeWorth::Kind::fixed:
+        return editableEuroText(worth.amount) + " €";
+    case PrizeWorth::Kind::goods:
+        break;
+    }
+    return worth.amount > 0 ? worth.goods + " (" + editableEuroText(worth.amount) + " €)"
+                            : worth.goods;
+}
+
 Pool poolOf(const GameMoney& money, std::int64_t cardsSold) {
     Pool pool;
     pool.takings = money.price ? takings(cardsSold, *money.price) : 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace game {
@@ -21,6 +22,15 @@ struct PrizeWorth {
     std::string goods;     // what the goods are: "cesto natalizio"
     bool operator==(const PrizeWorth&) const = default;
 };
+
+// A prize's worth as the organiser writes it: "10 %" (a share of the pool, at most 100 %),
+// "25 €" (a fixed amount), or goods, "cesto natalizio (40 €)" with its declared value or
+// "cesto natalizio" without; nothing for an empty text, which is no worth. Throws MoneyError,
+// saying what the text takes, for a bare number, a share or amount beyond its limits, or more
+// than two decimals.
+std::optional<PrizeWorth> worthFromText(std::string_view text);
+// The worth as worthFromText() reads it back: "10 %", "25,00 €", "cesto natalizio (40,00 €)".
+std::string worthText(const PrizeWorth& worth);
 
 // The money of a game: the price of a card (none: a game without money), the share of the
 // takings that the organisation keeps, and each prize's worth.

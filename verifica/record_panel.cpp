@@ -1,6 +1,7 @@
 #include "verifica/record_panel.h"
 
 #include "game/card_number.h"
+#include "verifica/money_panel.h"
 #include "verifica/panel_texts.h"
 #include "verifica/record_pdf.h"
 #include "verifica/typed_number.h"
@@ -35,6 +36,10 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
         planBoxes.emplace_back(prize, check);
     }
     plan->addStretch();
+
+    moneyPanel = new MoneyPanel(this);
+    moneyPanel->setObjectName(QStringLiteral("soldi"));
+    connect(moneyPanel, &MoneyPanel::moneyChosen, this, &RecordPanel::moneyChosen);
 
     nextPrizeLabel = new QLabel(this);
     nextPrizeLabel->setObjectName(QStringLiteral("prossimoPremio"));
@@ -104,6 +109,7 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(plan);
+    layout->addWidget(moneyPanel);
     layout->addLayout(giving);
     layout->addLayout(correcting);
     layout->addLayout(where);
@@ -119,6 +125,13 @@ void RecordPanel::setCard(const QString& card) {
 // the prize just given at this same number shares it.
 void RecordPanel::givePrize() {
     try {
+        // The first prize fixes the money: never the money of a game still being typed.
+        if (evening.current().awards().empty() && !moneyPanel->pending().isEmpty()) {
+            throw game::PrizeError(
+                QStringLiteral("Prima del primo premio, mettere a posto i soldi della partita: %1")
+                    .arg(moneyPanel->pending())
+                    .toStdString());
+        }
         const std::int32_t card = typedCardNumber(prizeCardField->text());
         evening.current().giveDue(card, winnerNameField->text().trimmed().toStdString(),
                                   QDateTime::currentSecsSinceEpoch());
@@ -186,6 +199,15 @@ void RecordPanel::planChanged() {
     }
 }
 
+void RecordPanel::moneyChosen(const game::GameMoney& money) {
+    try {
+        evening.current().setMoney(money);
+        emit eveningChanged();
+    } catch (const std::exception& error) {
+        emit message(QString::fromUtf8(error.what()));
+    }
+}
+
 void RecordPanel::show() {
     const auto& games = evening.all();
     if (gameChoice->count() != static_cast<int>(games.size())) {
@@ -209,6 +231,7 @@ void RecordPanel::show() {
                           game.plan().end());
         check->setEnabled(game.awards().empty());
     }
+    moneyPanel->show(game, games.size() - 1);
     const std::optional<game::PlannedPrize> next = game.nextPrize();
     nextPrizeLabel->setText(next ? QStringLiteral("Prossimo premio: %1")
                                        .arg(QString::fromStdString(game::plannedPrizeName(*next)))

@@ -12,10 +12,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class MoneyPanel;
 
-// "Premi e verbale": the plan of the game's prizes, the prize it is at and its giving to a
-// card, and the record of each game of the evening, shown and exported. It changes the evening
-// it is given only through the game logic, and says so, so that the window saves it.
+// "Premi e verbale": the plan of the game's prizes and its money, the prize it is at and its
+// giving to a card, and the record of each game of the evening, shown and exported. It changes the
+// evening it is given only through the game logic, and says so, so that the window saves it.
 class RecordPanel : public QGroupBox {
     Q_OBJECT
 
@@ -39,11 +40,13 @@ private:
     void withdrawPrize();
     void placeChanged();
     void planChanged();
+    void moneyChosen(const game::GameMoney& money);
     void showRecord();
     void exportRecord();
 
     game::Evening& evening;
     std::vector<std::pair<game::PlannedPrize, QCheckBox*>> planBoxes;
+    MoneyPanel* moneyPanel = nullptr;
     QLabel* nextPrizeLabel = nullptr;
     QLineEdit* prizeCardField = nullptr;
     QLineEdit* winnerNameField = nullptr;

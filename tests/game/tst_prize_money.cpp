@@ -69,6 +69,8 @@ private slots:
     void splits_data();
     void splits();
     void sharesThatDoNotAddUpAreSaid();
+    void worthAsTheOrganiserWritesIt_data();
+    void worthAsTheOrganiserWritesIt();
 };
 
 void TestPrizeMoney::amountText_data() {
@@ -251,6 +253,61 @@ void TestPrizeMoney::sharesThatDoNotAddUpAreSaid() {
     }
     game::checkShares(money, {ambo, cinquina, tombola});
     QVERIFY(game::hasShares(money, {cinquina, ambo}) && !game::hasShares(money, {cinquina}));
+}
+
+void TestPrizeMoney::worthAsTheOrganiserWritesIt_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("read"); // as worthText() writes it back, or what is refused
+    QTest::addColumn<int>("kind");     // -1 none or refused, else PrizeWorth::Kind
+
+    const int share = int(PrizeWorth::Kind::share);
+    const int fixed = int(PrizeWorth::Kind::fixed);
+    const int goods = int(PrizeWorth::Kind::goods);
+    QTest::newRow("empty: no worth") << "  "
+                                     << "" << -1;
+    QTest::newRow("a share") << "10 %"
+                             << "10 %" << share;
+    QTest::newRow("a share with a comma") << "12,5%"
+                                          << "12,5 %" << share;
+    QTest::newRow("the whole pool") << "100 %"
+                                    << "100 %" << share;
+    QTest::newRow("beyond the pool") << "100,01 %"
+                                     << "una quota del montepremi va da 0 a 100 %, con due "
+                                        "decimali al massimo"
+                                     << -1;
+    QTest::newRow("a fixed amount") << "25 €"
+                                    << "25,00 €" << fixed;
+    QTest::newRow("thousands") << "1500,5 €"
+                               << "1500,50 €" << fixed;
+    QTest::newRow("three decimals")
+        << "2,505 €"
+        << "una somma fissa va da 0 a 1.000.000.000,00 €, con due decimali al massimo" << -1;
+    QTest::newRow("a bare number")
+        << "15"
+        << "scrivere «15 %» per una quota del montepremi o «15 €» per una somma fissa" << -1;
+    QTest::newRow("goods") << "cesto natalizio"
+                           << "cesto natalizio" << goods;
+    QTest::newRow("goods with their value") << "cesto natalizio (40 €)"
+                                            << "cesto natalizio (40,00 €)" << goods;
+    QTest::newRow("brackets that are no value") << "buono (per due)"
+                                                << "buono (per due)" << goods;
+}
+
+void TestPrizeMoney::worthAsTheOrganiserWritesIt() {
+    QFETCH(QString, typed);
+    QFETCH(QString, read);
+    QFETCH(int, kind);
+    try {
+        const std::optional<PrizeWorth> worth = game::worthFromText(typed.toStdString());
+        QCOMPARE(worth ? int(worth->kind) : -1, kind);
+        QCOMPARE(worth ? QString::fromStdString(game::worthText(*worth)) : QString(), read);
+        if (worth) { // what it writes reads back the same
+            QCOMPARE(game::worthFromText(game::worthText(*worth)), worth);
+        }
+    } catch (const game::MoneyError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), read);
+        QCOMPARE(kind, -1);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPrizeMoney)

@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,7 +13,8 @@
 #include <QTest>
 
 // The operator's window on an old laptop's 1366×768 screen with Qt's scale at 1.5 (or 1.25),
-// as a volunteer with tired eyes sets it: 911×512 pixels of Qt's own.
+// as a volunteer with tired eyes sets it: 911×512 pixels of Qt's own; or on a 1024×768 screen
+// (CARTELLE_TEST_SCREEN=1024x768), at the scale the test's environment sets.
 class TestSmallScreen : public QObject {
     Q_OBJECT
 
@@ -55,6 +58,20 @@ void TestSmallScreen::windowFitsItsScreenAndReachesEveryControl() {
         const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
         QVERIFY2(scroll->viewport()->rect().contains(shown), qPrintable(button->objectName()));
     }
+    // So does every field, the money's among them, and Tab reaches it: the scroll brings its
+    // cursor into view, and the first characters typed beside it.
+    for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&window) || qobject_cast<QComboBox*>(field->parentWidget())) {
+            continue;
+        }
+        QVERIFY2(field->focusPolicy() & Qt::TabFocus, qPrintable(field->objectName()));
+        const int start = 6 * field->fontMetrics().averageCharWidth();
+        QVERIFY2(field->width() >= start, qPrintable(field->objectName()));
+        scroll->ensureWidgetVisible(field);
+        const QRect shown(field->mapTo(scroll->viewport(), QPoint(0, 0)),
+                          QSize(start, field->height()));
+        QVERIFY2(scroll->viewport()->rect().contains(shown), qPrintable(field->objectName()));
+    }
     for (QLabel* label : window.findChildren<QLabel*>()) {
         if (label->isVisibleTo(&window) && !label->wordWrap() && !label->text().isEmpty()) {
             const QString text = QString(label->text()).remove('&');
@@ -67,11 +84,12 @@ void TestSmallScreen::windowFitsItsScreenAndReachesEveryControl() {
 // QT_SCALE_FACTOR, 1.5 unless the test's environment says otherwise, before Qt starts.
 int main(int argc, char** argv) {
     QTemporaryDir configuration;
-    if (!useOffscreenScreens(configuration, {{1366, 768}})) {
+    const bool projector = qgetenv("CARTELLE_TEST_SCREEN") == "1024x768";
+    if (!useOffscreenScreens(configuration, {projector ? QSize(1024, 768) : QSize(1366, 768)})) {
         return 1;
     }
     if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
-        qputenv("QT_SCALE_FACTOR", "1.5");
+        qputenv("QT_SCALE_FACTOR", projector ? "1" : "1.5");
     }
     QApplication application(argc, argv);
     TestSmallScreen test;

@@ -56,6 +56,9 @@ private slots:
     void everyControlHasANameOfItsOwn();
     void onlyCardsSoldWin();
     void prizeGivenByMistakeIsWithdrawn();
+    void moneyIsSetFromTheKeyboard();
+    void badMoneyIsMarkedAndNamed_data();
+    void badMoneyIsMarkedAndNamed();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -113,6 +116,8 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     QString boardPath() const { return folder->filePath(QStringLiteral("tabellone.txt")); }
+    // The game in progress, as saved.
+    game::GameRecord evening() const { return BoardFile(boardPath()).load().evening.current(); }
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<VerificaWindow> window;
@@ -727,6 +732,157 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
                                  ->toPlainText()
                                  .startsWith(QStringLiteral("Cartella 1: ambo")),
                              20000);
+}
+
+// The organiser sets the game's money from the keyboard alone: each value shown back as it is
+// typed with what it makes in euro, shares short of the pool only once agreed, beyond it never;
+// fixed by the first prize and kept by the next game.
+void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-150, 201-250"));
+    const auto typeInto = [&](Qt::Key alt, const char* field, const QString& typed) {
+        QTest::keyClick(QApplication::focusWidget(), alt, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(field));
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    };
+    const auto saved = [&] { return BoardFile(boardPath()).load().evening.current().money(); };
+    typeInto(Qt::Key_Z, "prezzo", QStringLiteral("0,50"));
+    QCOMPARE(text("contoSoldi"), QStringLiteral("Incasso 100,00 € (200 cartelle vendute), "
+                                                "trattenuta 0,00 €, montepremi 100,00 €"));
+    QCOMPARE(saved().price, std::optional<game::Cents>(50));
+    // Tab goes on in reading order: the part kept, then each prize.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QLineEdit>("trattenuta"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
+    QCOMPARE(text("contoSoldi"), QStringLiteral("Incasso 100,00 € (200 cartelle vendute), "
+                                                "trattenuta 10,00 €, montepremi 90,00 €"));
+    const char* prizes[] = {"valore_ambo", "valore_terno", "valore_quaterna", "valore_cinquina",
+                            "valore_tombola"};
+    const char* shares[] = {"10 %", "15 %", "20 %", "25 %", "25 %"};
+    for (std::size_t index = 0; index < std::size(prizes); ++index) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(prizes[index]));
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(shares[index]));
+    }
+    QCOMPARE(text("soldi_ambo"), QStringLiteral("9,00 €"));
+    QCOMPARE(text("soldi_tombola"), QStringLiteral("22,50 €"));
+    QCOMPARE(text("quote"), QStringLiteral("Le quote fanno il 95 %: il 5 % resta "
+                                           "all'organizzazione"));
+    QVERIFY(saved().worths.empty()); // not agreed yet
+
+    // No prize while the money waits: it would be fixed as it stands.
+    clickFirstOfRow(1, 2);
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QVERIFY2(text("messaggio")
+                 .startsWith(QStringLiteral("Prima del primo premio, mettere a posto "
+                                            "i soldi della partita: Le quote fanno "
+                                            "il 95 %: spuntare «D'accordo»")),
+             qPrintable(text("messaggio")));
+    QVERIFY(evening().awards().empty());
+
+    auto* tombola = control<QLineEdit>("valore_tombola");
+    tombola->setFocus();
+    tombola->selectAll();
+    QTest::keyClicks(tombola, QStringLiteral("35 %"));
+    QCOMPARE(text("quote"), QStringLiteral("Le quote fanno il 105 %: togliere il 5 %"));
+    QVERIFY(!control<QCheckBox>("restoAllOrganizzazione")->isEnabled());
+    tombola->selectAll();
+    QTest::keyClicks(tombola, QStringLiteral("25 %"));
+    QTest::keyClick(tombola, Qt::Key_D, Qt::AltModifier);
+    // A button's Alt key clicks it as a short animation does.
+    QTRY_VERIFY(control<QCheckBox>("restoAllOrganizzazione")->isChecked());
+    QCOMPARE(text("problemaSoldi"), QString());
+    QCOMPARE(saved().worths.at(game::PlannedPrize::tombola).share, game::BasisPoints{2500});
+
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QCOMPARE(text("messaggio"), QString());
+    QVERIFY(control<QLineEdit>("prezzo")->isReadOnly());
+    QVERIFY(
+        text("problemaSoldi").startsWith(QStringLiteral("I soldi sono fissati dal primo premio")));
+    const game::GameMoney money = saved();
+
+    QTimer::singleShot(0, window.get(), [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    QCOMPARE(saved(), money);
+    QVERIFY(!control<QLineEdit>("prezzo")->isReadOnly());
+    QVERIFY(control<QCheckBox>("restoAllOrganizzazione")->isChecked());
+    // The next game's money can change until its first prize, and a new start shows it.
+    auto* price = control<QLineEdit>("prezzo");
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("1"));
+    QCOMPARE(saved().price, std::optional<game::Cents>(100));
+    window.reset();
+    openWindow();
+    QCOMPARE(control<QLineEdit>("prezzo")->text(), QStringLiteral("1,00"));
+    QCOMPARE(control<QLineEdit>("trattenuta")->text(), QStringLiteral("10"));
+    QCOMPARE(control<QLineEdit>("valore_tombola")->text(), QStringLiteral("25 %"));
+    QCOMPARE(text("soldi_tombola"), QStringLiteral("45,00 €"));
+    QVERIFY(control<QCheckBox>("restoAllOrganizzazione")->isChecked());
+    QCOMPARE(text("problemaSoldi"), QString());
+}
+
+void TestVerificaWindow::badMoneyIsMarkedAndNamed_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("a price in words")
+        << "prezzo"
+        << "cinquanta"
+        << "Prezzo di una cartella: scrivere un importo in euro da 0 a 10.000,00 €, come 0,50 o "
+           "1; vuoto per una partita senza soldi";
+    QTest::newRow("a price beyond 10.000 €")
+        << "prezzo"
+        << "10000,01"
+        << "Prezzo di una cartella: scrivere un importo in euro da 0 a 10.000,00 €, come 0,50 o "
+           "1; vuoto per una partita senza soldi";
+    QTest::newRow("two decimals kept")
+        << "trattenuta"
+        << "12,25"
+        << "Trattenuta per l'organizzazione: scrivere una percentuale da 0 a 100, con un decimale "
+           "al massimo, come 10 o 12,5";
+    QTest::newRow("a worth with no unit")
+        << "valore_terno"
+        << "15"
+        << "Valore del premio terno: scrivere «15 %» per una quota del montepremi o «15 €» per "
+           "una somma fissa";
+    QTest::newRow("a share beyond the pool")
+        << "valore_ambo"
+        << "101 %"
+        << "Valore del premio ambo: una quota del montepremi va da 0 a 100 %, con due decimali al "
+           "massimo";
+    QTest::newRow("a declared value that is no amount")
+        << "valore_tombola"
+        << "cesto (40,555 €)"
+        << "Valore del premio tombola: il valore dichiarato della merce, tra parentesi, va da 0 a "
+           "1.000.000.000,00 €, con due decimali al massimo";
+}
+
+// A value that cannot be taken stands out in red with a message that names its field and what
+// it takes; the game's money stays as it was.
+void TestVerificaWindow::badMoneyIsMarkedAndNamed() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, problem);
+    auto* edit = control<QLineEdit>(field);
+    edit->setFocus();
+    edit->insert(typed); // as typed: the field takes it at each keystroke
+    emit edit->textEdited(edit->text());
+
+    QCOMPARE(text("problemaSoldi"), problem);
+    QVERIFY(edit->property("problem").toBool());
+    QCOMPARE(edit->accessibleDescription(), problem);
+    QCOMPARE(evening().money(), game::GameMoney{});
+    edit->clear();
+    emit edit->textEdited(edit->text());
+    QVERIFY(!edit->property("problem").toBool());
+    QCOMPARE(text("problemaSoldi"), QString());
 }
 
 QTEST_MAIN(TestVerificaWindow)
