@@ -197,7 +197,11 @@ CardsSold soldFrom(Line& line) {
         const auto last = static_cast<std::int32_t>(line.integer(first, highestCard));
         ranges.push_back({first, last});
     } while (!line.atEnd());
-    return CardsSold(std::move(ranges));
+    try {
+        return CardsSold(std::move(ranges));
+    } catch (const CardsSoldError&) {
+        line.fail();
+    }
 }
 
 void writeEvent(std::ostream& out, const DrawEvent& event) {

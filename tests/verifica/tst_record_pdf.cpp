@@ -198,6 +198,7 @@ void TestRecordPdf::recordCountsTheMoney() {
                        "all'organizzazione 90,01 €")};
     const QString lines = recordLines(recordOf(evening, 0)).join(' ');
     const QString text = simplified(poppler({path, "-"}));
+    QCOMPARE(lines.count(QStringLiteral("resto di")), 1); // one remainder, said once
     for (const QString& shown : {lines, text}) {
         qsizetype from = 0;
         for (const QString& line : expected) {
