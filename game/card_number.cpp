@@ -1,6 +1,7 @@
 #include "game/card_number.h"
 
 #include "cards/card_state.h"
+#include "game/ascii_text.h"
 
 #include <charconv>
 #include <limits>
@@ -9,14 +10,6 @@
 namespace game {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The text as typed, for a message; past 24 bytes cut at a character's start, with "…", so that
 // a long text is never shown as a number it is not.
@@ -35,14 +28,14 @@ std::string shortened(std::string_view text) {
 } // namespace
 
 std::int32_t parseCardNumber(std::string_view text, std::string_view asTyped) {
-    const std::string_view number = trimmed(text);
+    const std::string_view number = trimmed(text, " \t");
     if (number.empty()) {
         throw CardNumberError("Scrivere il numero di una cartella");
     }
     const std::string_view digits = number.front() == '+' ? number.substr(1) : number;
     std::int64_t value = 0;
     const auto [rest, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    const std::string shown = shortened(asTyped.empty() ? number : trimmed(asTyped));
+    const std::string shown = shortened(asTyped.empty() ? number : trimmed(asTyped, " \t"));
     const bool signTwice = digits != number && !digits.empty() && digits.front() == '-';
     if (digits.empty() || signTwice || rest != digits.data() + digits.size() ||
         (error != std::errc() && error != std::errc::result_out_of_range)) {

@@ -1,5 +1,6 @@
 #include "game/cards_sold.h"
 
+#include "game/ascii_text.h"
 #include "game/card_number.h"
 
 #include <algorithm>
@@ -11,16 +12,9 @@ namespace {
 constexpr std::string_view hyphen = "-";
 constexpr std::string_view enDash = "\xe2\x80\x93";
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
+[[noreturn]] void goesBackwards(const std::string& range) {
+    throw CardsSoldError("Nelle cartelle vendute «" + range +
+                         "» va all'indietro: scrivere prima la cartella più bassa");
 }
 
 std::string rangeText(const CardRange& range) {
@@ -56,8 +50,7 @@ CardRange rangeFromText(std::string_view part) {
     }
     const std::int32_t last = parseCardNumber(rest);
     if (last < first) {
-        throw CardsSoldError("Nelle cartelle vendute «" + std::string(part) +
-                             "» va all'indietro: scrivere prima la cartella più bassa");
+        goesBackwards(std::string(part)); // as typed
     }
     return {first, last};
 }
@@ -72,8 +65,7 @@ CardsSold::CardsSold(std::vector<CardRange> ranges)
     }
     for (const CardRange& range : sorted) {
         if (range.last < range.first) {
-            throw CardsSoldError("Nelle cartelle vendute «" + rangeText(range) +
-                                 "» va all'indietro: scrivere prima la cartella più bassa");
+            goesBackwards(rangeText(range));
         }
     }
     std::sort(sorted.begin(), sorted.end(),

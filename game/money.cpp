@@ -1,24 +1,12 @@
 #include "game/money.h"
 
+#include "game/ascii_text.h"
+
 #include <cstdlib>
 
 namespace game {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // A number with at most two decimals after a comma or a period, in hundredths; nothing for any
 // other text or beyond `largest` hundredths.

@@ -1,5 +1,7 @@
 #include "game/prize_money.h"
 
+#include "game/ascii_text.h"
+
 #include <algorithm>
 
 namespace game {
@@ -11,20 +13,20 @@ PrizeWorth worthOf(const GameMoney& money, PlannedPrize prize) {
     return found != money.worths.end() ? found->second : PrizeWorth{};
 }
 
-} // namespace
-
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool isNumber(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789,.") == std::string_view::npos;
+}
+
+// What kind of prize it is in this game: without a price, shares and fixed amounts are no money.
+Payout::Kind kindOf(const GameMoney& money, PlannedPrize prize) {
+    const auto found = money.worths.find(prize);
+    if (found == money.worths.end()) {
+        return Payout::Kind::none;
+    }
+    if (found->second.kind == PrizeWorth::Kind::goods) {
+        return Payout::Kind::goods;
+    }
+    return money.price ? Payout::Kind::money : Payout::Kind::none;
 }
 
 } // namespace
@@ -124,22 +126,6 @@ void checkShares(const GameMoney& money, const std::vector<PlannedPrize>& plan) 
                          " del montepremi: togliere " + shareText(over));
     }
 }
-
-namespace {
-
-// What kind of prize it is in this game: without a price, shares and fixed amounts are no money.
-Payout::Kind kindOf(const GameMoney& money, PlannedPrize prize) {
-    const auto found = money.worths.find(prize);
-    if (found == money.worths.end()) {
-        return Payout::Kind::none;
-    }
-    if (found->second.kind == PrizeWorth::Kind::goods) {
-        return Payout::Kind::goods;
-    }
-    return money.price ? Payout::Kind::money : Payout::Kind::none;
-}
-
-} // namespace
 
 Payouts payoutsOf(const GameMoney& money, const std::vector<PlannedPrize>& plan, Cents pool,
                   const std::map<PlannedPrize, std::vector<std::int32_t>>& winners) {
