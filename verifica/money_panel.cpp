@@ -12,19 +12,15 @@
 
 namespace {
 
-QString euro(game::Cents amount) {
-    return QString::fromStdString(game::euroText(amount));
-}
-
 // "il 95 %", "l'8 %", "l'80,5 %": a share with its article, as it is read aloud.
 QString theShare(game::BasisPoints share) {
     return (italian::startsWithVowel(share / 100) ? QStringLiteral("l'") : QStringLiteral("il ")) +
-           QString::fromStdString(game::shareText(share));
+           panel::share(share);
 }
 
 // "10", "12,5": a share as its field shows it, beside its "%".
 QString editableShare(game::BasisPoints share) {
-    QString text = QString::fromStdString(game::shareText(share));
+    QString text = panel::share(share);
     text.chop(2); // " %"
     return text;
 }
@@ -215,11 +211,11 @@ void MoneyPanel::showFigures(const game::GameMoney& money) {
         payouts = game::payoutsOf(money, plan, pool.pool, {});
         if (money.price) {
             figuresLabel->setText(QStringLiteral("Incasso %1 (%2), trattenuta %3, montepremi %4")
-                                      .arg(euro(pool.takings),
+                                      .arg(panel::euro(pool.takings),
                                            cardsSold
                                                ? QString::fromStdString(game::soldCount(cardsSold))
                                                : QStringLiteral("scrivere le cartelle vendute"),
-                                           euro(pool.kept), euro(pool.pool)));
+                                           panel::euro(pool.kept), panel::euro(pool.pool)));
         }
     } catch (const std::exception& error) {
         figuresLabel->setText(QString::fromUtf8(error.what()));
@@ -233,7 +229,7 @@ void MoneyPanel::showFigures(const game::GameMoney& money) {
             if (payout.prize != row.prize) {
                 continue;
             }
-            worth = payout.kind == game::Payout::Kind::money   ? euro(payout.amount)
+            worth = payout.kind == game::Payout::Kind::money   ? panel::euro(payout.amount)
                     : payout.kind == game::Payout::Kind::goods ? QStringLiteral("merce")
                                                                : QString();
         }
@@ -264,18 +260,14 @@ bool MoneyPanel::showShares(const game::GameMoney& money) {
     sharesLabel->setText(QStringLiteral("Le quote fanno %1: %2 resta all'organizzazione")
                              .arg(theShare(total), theShare(-off)));
     restAgreed->setEnabled(!fixed);
-    if (agreedShares != total) {
-        const QSignalBlocker quiet(restAgreed);
-        restAgreed->setChecked(false);
-    }
+    const QSignalBlocker quiet(restAgreed);
+    restAgreed->setChecked(agreedShares == total);
     if (agreedShares != total) {
         problem = QStringLiteral("Le quote fanno %1: spuntare «D'accordo» perché %2 resti "
                                  "all'organizzazione, o cambiarle")
                       .arg(theShare(total), theShare(-off));
         return false;
     }
-    const QSignalBlocker quiet(restAgreed);
-    restAgreed->setChecked(true);
     return true;
 }
 

@@ -19,6 +19,16 @@ namespace panel {
 inline const QString markedStyle =
     QStringLiteral("background: #c62828; color: white; font-weight: bold;");
 
+// "25,00 €", "1.234,50 €".
+inline QString euro(game::Cents amount) {
+    return QString::fromStdString(game::euroText(amount));
+}
+
+// "25 %", "12,5 %".
+inline QString share(game::BasisPoints points) {
+    return QString::fromStdString(game::shareText(points));
+}
+
 // "1 numero estratto", "2 numeri estratti": a count with its noun in the right number.
 inline QString counted(std::size_t count, const QString& one, const QString& many) {
     return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
@@ -89,7 +99,7 @@ inline QString nextPrizeWorth(const game::GameRecord& game) {
             return QString::fromStdString(game.money().worths.at(*next).goods);
         }
         if (payout.kind == game::Payout::Kind::money) {
-            return QString::fromStdString(game::euroText(payout.amount));
+            return euro(payout.amount);
         }
     }
     return {};

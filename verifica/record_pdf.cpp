@@ -39,14 +39,6 @@ QDate dayOf(const game::GameRecord& game) {
     return first > 0 ? QDateTime::fromSecsSinceEpoch(first).date() : QDate::currentDate();
 }
 
-QString euro(game::Cents amount) {
-    return QString::fromStdString(game::euroText(amount));
-}
-
-QString share(game::BasisPoints points) {
-    return QString::fromStdString(game::shareText(points));
-}
-
 // Whether the game counts money, or gives goods: a price, or a prize in goods.
 bool hasWorths(const game::GameRecord& game) {
     const auto& worths = game.money().worths;
@@ -59,17 +51,17 @@ bool hasWorths(const game::GameRecord& game) {
 QString goodsText(const game::PrizeWorth& worth) {
     QString text = QString::fromStdString(worth.goods);
     if (worth.amount > 0) {
-        text += QStringLiteral(" (valore dichiarato %1)").arg(euro(worth.amount));
+        text += QStringLiteral(" (valore dichiarato %1)").arg(panel::euro(worth.amount));
     }
     return text;
 }
 
 // "15,00 € + 0,01 € dall'ambo": a prize's worth and the cents an earlier prize carried on to it.
 QString withReceived(const game::Payout& payout) {
-    QString text = euro(payout.worth);
+    QString text = panel::euro(payout.worth);
     if (payout.received > 0) {
         text += QStringLiteral(" + %1 %2")
-                    .arg(euro(payout.received), panel::fromPrize(*payout.receivedFrom));
+                    .arg(panel::euro(payout.received), panel::fromPrize(*payout.receivedFrom));
     }
     return text;
 }
@@ -80,13 +72,13 @@ QStringList moneyFacts(const game::GameRecord& game, const game::GameAccount& ac
     const game::GameMoney& money = game.money();
     QStringList facts;
     if (money.price) {
-        facts << QStringLiteral("Prezzo di una cartella: ") + euro(*money.price);
+        facts << QStringLiteral("Prezzo di una cartella: ") + panel::euro(*money.price);
         facts << QStringLiteral("Incasso: %1 (%2 cartelle)")
-                     .arg(euro(account.pool.takings))
+                     .arg(panel::euro(account.pool.takings))
                      .arg(game.sold().count());
         facts << QStringLiteral("Trattenuto dall'organizzazione: %1, %2")
-                     .arg(share(money.kept), euro(account.pool.kept));
-        facts << QStringLiteral("Montepremi: ") + euro(account.pool.pool);
+                     .arg(panel::share(money.kept), panel::euro(account.pool.kept));
+        facts << QStringLiteral("Montepremi: ") + panel::euro(account.pool.pool);
     }
     QStringList worths;
     for (const game::Payout& payout : account.payouts.prizes) {
@@ -95,11 +87,12 @@ QStringList moneyFacts(const game::GameRecord& game, const game::GameAccount& ac
             worths << name + goodsText(money.worths.at(payout.prize));
         } else if (payout.kind == game::Payout::Kind::money) {
             const game::PrizeWorth& worth = money.worths.at(payout.prize);
-            worths << name +
-                          (worth.kind == game::PrizeWorth::Kind::share
-                               ? QStringLiteral("%1 del montepremi, ").arg(share(worth.share))
-                               : QString()) +
-                          withReceived(payout);
+            worths
+                << name +
+                       (worth.kind == game::PrizeWorth::Kind::share
+                            ? QStringLiteral("%1 del montepremi, ").arg(panel::share(worth.share))
+                            : QString()) +
+                       withReceived(payout);
         }
     }
     if (!worths.isEmpty()) {
@@ -111,7 +104,8 @@ QStringList moneyFacts(const game::GameRecord& game, const game::GameAccount& ac
             account.pool.pool - game::partOf(account.pool.pool, game::wholePool + off);
         facts << QStringLiteral("Le quote fanno il %1 del montepremi: il %2 (%3) resta "
                                 "all'organizzazione")
-                     .arg(share(game::wholePool + off), share(-off), euro(rest));
+                     .arg(panel::share(game::wholePool + off), panel::share(-off),
+                          panel::euro(rest));
     }
     return facts;
 }
@@ -128,22 +122,24 @@ QString paidText(const game::GameRecord& game, const game::Payout& payout, std::
     if (payout.kind != game::Payout::Kind::money) {
         return {};
     }
-    QString text = QStringLiteral(" — vince ") + euro(payout.each);
+    QString text = QStringLiteral(" — vince ") + panel::euro(payout.each);
     QStringList how;
     if (payout.received > 0) {
         how << withReceived(payout);
     }
     if (cards > 1) {
-        how << QStringLiteral("%1 diviso fra %2 cartelle").arg(euro(payout.amount)).arg(cards);
+        how << QStringLiteral("%1 diviso fra %2 cartelle")
+                   .arg(panel::euro(payout.amount))
+                   .arg(cards);
     }
     if (!how.isEmpty()) {
         text += QStringLiteral(" (") + how.join(QStringLiteral(", ")) + ')';
     }
     if (payout.carried > 0 && card == payout.cards.back()) {
-        text +=
-            QStringLiteral("; resto di %1 %2")
-                .arg(euro(payout.carried), payout.carriedTo ? panel::toPrize(*payout.carriedTo)
-                                                            : QStringLiteral("all'organizzazione"));
+        text += QStringLiteral("; resto di %1 %2")
+                    .arg(panel::euro(payout.carried), payout.carriedTo
+                                                          ? panel::toPrize(*payout.carriedTo)
+                                                          : QStringLiteral("all'organizzazione"));
     }
     return text;
 }
@@ -181,16 +177,16 @@ Tally tallyOf(const game::GameRecord& game, bool closed) {
 QString tallyText(const Tally& tally, bool hasPrice) {
     QStringList parts;
     if (hasPrice) {
-        parts << QStringLiteral("incasso ") + euro(tally.takings)
-              << QStringLiteral("pagato in premi ") + euro(tally.paid);
+        parts << QStringLiteral("incasso ") + panel::euro(tally.takings)
+              << QStringLiteral("pagato in premi ") + panel::euro(tally.paid);
         if (tally.notGiven > 0) {
-            parts << QStringLiteral("premi non assegnati ") + euro(tally.notGiven);
+            parts << QStringLiteral("premi non assegnati ") + panel::euro(tally.notGiven);
         }
         if (tally.toWin > 0) {
-            parts << QStringLiteral("ancora da vincere ") + euro(tally.toWin);
+            parts << QStringLiteral("ancora da vincere ") + panel::euro(tally.toWin);
         }
         parts << QStringLiteral("all'organizzazione ") +
-                     euro(tally.takings - tally.paid - tally.notGiven - tally.toWin);
+                     panel::euro(tally.takings - tally.paid - tally.notGiven - tally.toWin);
     } else {
         parts << QStringLiteral("senza prezzo delle cartelle");
     }
@@ -274,15 +270,13 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
                          ? QStringLiteral("Partita chiusa")
                          : QStringLiteral("Partita in corso, non ancora chiusa"));
     const game::CardsSold& sold = game.sold();
-    record.facts << (sold.ranges().size() == 1
-                         ? QStringLiteral("Cartelle vendute: dalla %1 alla %2 (%3)")
-                               .arg(sold.ranges().front().first)
-                               .arg(sold.ranges().front().last)
-                               .arg(QStringLiteral("%1 cartelle").arg(sold.count()))
-                     : sold.isSet() ? QStringLiteral("Cartelle vendute: %1 (%2 cartelle)")
-                                          .arg(QString::fromStdString(sold.text()))
-                                          .arg(sold.count())
-                                    : QStringLiteral("Cartelle vendute: non indicate"));
+    // One range as a sentence, several in full: the witness signs every one of them.
+    record.facts << (sold.isSet()
+                         ? QStringLiteral("Cartelle vendute: %1 (%2 cartelle)")
+                               .arg(QString::fromStdString(
+                                   sold.ranges().size() == 1 ? sold.described() : sold.text()))
+                               .arg(sold.count())
+                         : QStringLiteral("Cartelle vendute: non indicate"));
     QStringList plan;
     for (game::PlannedPrize prize : game.plan()) {
         plan << QString::fromStdString(game::plannedPrizeName(prize));
