@@ -1,6 +1,7 @@
 #include "game/evening.h"
 #include "game/prizes.h"
 #include "italian/qt_texts.h"
+#include "tests/verifica/record_reading.h"
 #include "verifica/board_file.h"
 #include "verifica/record_pdf.h"
 #include "verifica/verifica_window.h"
@@ -330,19 +331,6 @@ int playEvening(int argc, char** argv, const QString& folder) {
 
 // ---- The parent: what the record says, read as the witness reads it.
 
-QString poppler(const QStringList& arguments) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), arguments);
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
-        return {};
-    }
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
-QString simplified(const QString& text) {
-    return QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-}
-
 // The body of the PDF's pages as one text, without each page's heading and number.
 QString pdfBody(const QString& path, const QString& heading) {
     const QStringList pages = poppler({path, QStringLiteral("-")}).split('\f', Qt::SkipEmptyParts);
@@ -354,21 +342,6 @@ QString pdfBody(const QString& path, const QString& heading) {
                       .trimmed();
     }
     return bodies.join(' ');
-}
-
-// The cents of "1.234,56".
-game::Cents centsOf(const QString& amount) {
-    return game::centsFromText(QString(amount).remove('.').toStdString()).value_or(-1);
-}
-
-// Every amount in euro of a text, in order.
-std::vector<game::Cents> amountsIn(const QString& text) {
-    static const QRegularExpression amount(QStringLiteral("(-?[0-9.]+,[0-9][0-9]) €"));
-    std::vector<game::Cents> amounts;
-    for (const QRegularExpressionMatch& match : amount.globalMatch(text)) {
-        amounts.push_back(centsOf(match.captured(1)));
-    }
-    return amounts;
 }
 
 // The first amount after `label` in the line that starts with `start`; nothing when there is

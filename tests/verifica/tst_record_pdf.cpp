@@ -1,6 +1,7 @@
 #include "game/evening.h"
 #include "game/money.h"
 #include "italian/articles.h"
+#include "tests/verifica/record_reading.h"
 #include "verifica/record_pdf.h"
 
 #include <QDateTime>
@@ -24,21 +25,8 @@ private slots:
 
 namespace {
 
-QString poppler(const QStringList& arguments) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), arguments);
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
-        return {};
-    }
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
 QString at(std::int64_t time) {
     return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
-}
-
-QString simplified(const QString& text) {
-    return QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
 }
 
 } // namespace
@@ -210,21 +198,6 @@ void TestRecordPdf::recordCountsTheMoney() {
 }
 
 namespace {
-
-// The cents of "1.234,56 €".
-game::Cents centsOf(const QString& amount) {
-    return game::centsFromText(QString(amount).remove('.').toStdString()).value_or(-1);
-}
-
-// Every amount of a line, in order.
-std::vector<game::Cents> amountsIn(const QString& line) {
-    static const QRegularExpression amount(QStringLiteral("(-?[0-9.]+,[0-9][0-9]) €"));
-    std::vector<game::Cents> amounts;
-    for (const QRegularExpressionMatch& match : amount.globalMatch(line)) {
-        amounts.push_back(centsOf(match.captured(1)));
-    }
-    return amounts;
-}
 
 // "estratto 5 1734500000\n…": the numbers drawn, a second apart.
 std::string drawn(const std::vector<int>& numbers) {
