@@ -7,6 +7,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 #include <stdexcept>
 
@@ -91,6 +95,26 @@ void BoardFile::save(const game::Evening& evening) const {
     }
 }
 
+namespace {
+
+// A lock is another window's while the program that wrote it runs. One left by a program that
+// died, which Qt could not take over (on a full disk it cannot write even the lock of its
+// take-over), is no one's: the start goes on as on any disk it cannot write.
+bool heldByALiveProgram(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application)) {
+        return true; // being written by a program starting now
+    }
+    if (host != QSysInfo::machineHostName() || pid <= 0) {
+        return true;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
 // A lock that cannot be written is not someone else's: most often the disk is full, which the
 // operator can mend.
 BoardFile::Taking BoardFile::take() {
@@ -105,7 +129,7 @@ BoardFile::Taking BoardFile::take() {
         lock = std::move(taken);
         return {Taking::taken, {}};
     }
-    if (taken->error() == QLockFile::LockFailedError) {
+    if (taken->error() == QLockFile::LockFailedError && heldByALiveProgram(*taken)) {
         return {
             Taking::heldElsewhere,
             QStringLiteral("Il tabellone è già aperto in un'altra finestra di Verifica "

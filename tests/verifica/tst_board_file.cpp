@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The file that keeps the drawn numbers through a crash or a power cut.
@@ -30,6 +31,7 @@ private slots:
     void unwritableFolderIsReported();
     void saveOnAFullDiskKeepsThePreviousBoard();
     void secondOpenerFindsTheBoardTaken();
+    void startOnAFullDiskShowsTheEveningAndSavesLater_data();
     void startOnAFullDiskShowsTheEveningAndSavesLater();
     void damagedBoardThatCannotBeMovedIsNeverOverwritten();
 
@@ -219,10 +221,17 @@ void TestBoardFile::secondOpenerFindsTheBoardTaken() {
     QCOMPARE(second.take().outcome, BoardFile::Taking::taken);
 }
 
-// A start on a full disk, after a clean close: the lock cannot be written, which is the full
-// disk and not another window. The evening is shown, the window says why it is not saved, and
-// the marks made meanwhile are all saved by the first save that succeeds.
+void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater_data() {
+    QTest::addColumn<bool>("crashed");
+    QTest::newRow("after a clean close") << false;
+    QTest::newRow("after a crash, its lock left") << true;
+}
+
+// A start on a full disk: the lock cannot be written, nor a dead program's lock taken over,
+// which is the full disk and not another window. The evening is shown, the window says why it
+// is not saved, and the marks made meanwhile are all saved by the first save that succeeds.
 void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater() {
+    QFETCH(bool, crashed);
     const QString small = mountSmall("pieno");
     if (small.isEmpty()) {
         QSKIP("a small file system needs root, to mount a tmpfs");
@@ -231,6 +240,19 @@ void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater() {
     game::Evening saved;
     saved.current().mark(5, 1734500000);
     BoardFile(boardPath).save(saved);
+    if (crashed) {
+        // A program that takes the board and dies without a word, its lock left behind.
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            BoardFile dying(boardPath);
+            _exit(dying.take().outcome == BoardFile::Taking::taken ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(QFile::exists(boardPath + QStringLiteral(".lock")));
+    }
     QFile filler(small + QStringLiteral("/riempitivo"));
     fill(filler);
 
