@@ -198,15 +198,19 @@ std::optional<int> GameRecord::undoneBy(const Award& award) const {
     return std::nullopt;
 }
 
-PlannedPrize GameRecord::giveDue(std::int32_t card, const std::string& name, std::int64_t time) {
-    const std::optional<PlannedPrize> next = nextPrize();
+std::optional<PlannedPrize> GameRecord::sharablePrize() const {
     const std::optional<int> atNumber = current.last();
     const std::vector<const Award*> awards = standing();
-    const std::optional<PlannedPrize> shared = !awards.empty() && atNumber &&
-                                                       awards.back()->atNumber == *atNumber &&
-                                                       awards.back()->prize != next
-                                                   ? std::optional(awards.back()->prize)
-                                                   : std::nullopt;
+    if (awards.empty() || !atNumber || awards.back()->atNumber != *atNumber ||
+        awards.back()->prize == nextPrize()) {
+        return std::nullopt;
+    }
+    return awards.back()->prize;
+}
+
+PlannedPrize GameRecord::giveDue(std::int32_t card, const std::string& name, std::int64_t time) {
+    const std::optional<PlannedPrize> next = nextPrize();
+    const std::optional<PlannedPrize> shared = sharablePrize();
     try {
         if (!next) {
             throw PrizeError("Tutti i premi di questa partita sono stati assegnati");

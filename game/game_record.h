@@ -71,6 +71,10 @@ public:
 
     // The first prize of the plan not yet given; nothing once all are.
     std::optional<PlannedPrize> nextPrize() const;
+    // The prize just given at the number drawn last, which another card holding it at this same
+    // number shares; nothing once a number is drawn after it, or when it is the one the game
+    // is at (withdrawn).
+    std::optional<PlannedPrize> sharablePrize() const;
     // Gives `prize` to `card`: the next prize of the plan, or one given at this same number to
     // another card (several cards can win a prize at the same number). Throws PrizeError, with
     // a message for the operator, when the card does not hold the prize on the board now, has

@@ -22,6 +22,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// "Ambo alla cartella 191, riga 2": a prize given, as the operator is told it was.
+QString givenText(const game::Award& award) {
+    QString prize = QString::fromStdString(game::plannedPrizeName(award.prize));
+    prize[0] = prize[0].toUpper();
+    return QStringLiteral("%1 alla cartella %2, %3")
+        .arg(prize)
+        .arg(award.card)
+        .arg(panel::rowsText(award.rows));
+}
+
+} // namespace
+
 RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     : QGroupBox(QStringLiteral("Premi e verbale"), parent)
     , evening(evening) {
@@ -43,6 +57,11 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
 
     nextPrizeLabel = new QLabel(this);
     nextPrizeLabel->setObjectName(QStringLiteral("prossimoPremio"));
+    // As wide as its widest text from the start, so that the fields beside it stay in place.
+    nextPrizeLabel->setMinimumWidth(std::max(
+        nextPrizeLabel->fontMetrics().horizontalAdvance(
+            QStringLiteral("Prossimo premio: tombolino")),
+        nextPrizeLabel->fontMetrics().horizontalAdvance(QStringLiteral("Premi tutti assegnati"))));
     prizeCardField = new QLineEdit(this);
     prizeCardField->setObjectName(QStringLiteral("cartellaPremiata"));
     prizeCardField->setPlaceholderText(QStringLiteral("cartella"));
@@ -137,8 +156,10 @@ void RecordPanel::givePrize() {
                                   QDateTime::currentSecsSinceEpoch());
         prizeCardField->clear();
         winnerNameField->clear();
-        emit message({});
+        // Said before the save, so that a save that fails is what stays in sight.
+        emit confirmed(givenText(*evening.current().standing().back()));
         emit eveningChanged();
+        emit prizeHandled();
     } catch (const std::exception& error) {
         emit message(QString::fromUtf8(error.what()));
     }
@@ -162,11 +183,13 @@ void RecordPanel::withdrawPrize() {
             .arg(what),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
+        emit prizeHandled();
         return;
     }
     evening.current().withdrawLast(QDateTime::currentSecsSinceEpoch());
-    emit eveningChanged();
     emit confirmed(QStringLiteral("Ritirato %1: resta nel verbale come correzione.").arg(what));
+    emit eveningChanged();
+    emit prizeHandled();
 }
 
 void RecordPanel::placeChanged() {

@@ -34,6 +34,8 @@ signals:
     void message(const QString& text);
     // Something was done, as asked.
     void confirmed(const QString& text);
+    // A prize was given, or its withdrawal answered: the operator goes back to the draw.
+    void prizeHandled();
 
 private:
     void givePrize();

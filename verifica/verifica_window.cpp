@@ -3,13 +3,17 @@
 #include "italian/articles.h"
 #include "verifica/board_panel.h"
 #include "verifica/card_panel.h"
+#include "verifica/draw_bar.h"
 #include "verifica/hall_screen.h"
 #include "verifica/panel_texts.h"
 #include "verifica/record_panel.h"
 #include "verifica/winners_panel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,8 +22,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +47,11 @@ QString screenName(const QScreen* screen, qsizetype index, bool operators) {
         .arg(operators ? QStringLiteral(" (questa finestra)") : QString());
 }
 
+// What the window remembers of the hall screen, beside the evening's file.
+QString hallSettingsPath(const BoardFile& file) {
+    return QFileInfo(file.path()).dir().filePath(QStringLiteral("sala.ini"));
+}
+
 } // namespace
 
 VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWidget* parent)
@@ -46,50 +59,46 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     , boardFile(std::move(file)) {
     setObjectName(QStringLiteral("VerificaWindow"));
     setWindowTitle(title);
-    auto* content = new QWidget;
     messageLabel = new QLabel(this);
     messageLabel->setObjectName(QStringLiteral("messaggio"));
-    messageLabel->setWordWrap(true);
     messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLabel->setContentsMargins(9, 4, 9, 0);
-    boardPanel = new BoardPanel(content);
-    cardPanel = new CardPanel(content);
-    winnersPanel = new WinnersPanel(content);
-    recordPanel = new RecordPanel(evening, content);
-
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(boardPanel, 3);
-    auto* right = new QVBoxLayout;
-    right->addWidget(cardPanel);
-    right->addWidget(winnersPanel, 1);
-    right->addWidget(recordPanel, 1);
-    columns->addLayout(right, 2);
-    auto* inside = new QVBoxLayout(content);
-    inside->addLayout(columns);
-    inside->addWidget(createHallControls());
-    // On a small screen, or with large text, the window scrolls instead of growing past it.
-    auto* scroll = new QScrollArea(this);
+    // Its two lines are kept from the start, so that a message moves nothing below it.
+    panel::wrapOnTwoLines(messageLabel);
+    messageLabel->setFixedHeight(messageLabel->height() + 4);
+    drawBar = new DrawBar(this);
+    scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scorrimento"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    // The message stays in sight however the window is scrolled.
+    scroll->setWidget(createColumns());
+    scroll->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(messageLabel);
+    layout->addWidget(drawBar);
     layout->addWidget(scroll, 1);
 
+    connect(drawBar, &DrawBar::numberTyped, this, &VerificaWindow::markTypedNumber);
+    connect(drawBar, &DrawBar::takeBackTyped, this, &VerificaWindow::takeBack);
+    connect(drawBar, &DrawBar::message, this, &VerificaWindow::say);
     connect(boardPanel, &BoardPanel::numberClicked, this, &VerificaWindow::toggleNumber);
-    connect(boardPanel, &BoardPanel::numberTyped, this, &VerificaWindow::markTypedNumber);
     connect(boardPanel, &BoardPanel::newGameRequested, this, &VerificaWindow::newGame);
     connect(winnersPanel, &WinnersPanel::soldChosen, this, &VerificaWindow::soldChosen);
     connect(winnersPanel, &WinnersPanel::cardPicked, recordPanel, &RecordPanel::setCard);
     connect(recordPanel, &RecordPanel::eveningChanged, this, &VerificaWindow::boardChanged);
-    connect(boardPanel, &BoardPanel::message, this, &VerificaWindow::say);
+    connect(recordPanel, &RecordPanel::prizeHandled, this, &VerificaWindow::backToDrawing);
     connect(cardPanel, &CardPanel::message, this, &VerificaWindow::say);
     connect(winnersPanel, &WinnersPanel::message, this, &VerificaWindow::say);
     connect(recordPanel, &RecordPanel::message, this, &VerificaWindow::say);
     connect(recordPanel, &RecordPanel::confirmed, this, &VerificaWindow::confirm);
+    // A control reached from the keyboard (Tab, an Alt key) is scrolled into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && scroll->widget()->isAncestorOf(now)) {
+            scroll->ensureWidgetVisible(now);
+        }
+    });
     auto* closeHall = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(closeHall, &QShortcut::activated, this, [this] {
         if (hall) {
@@ -101,13 +110,16 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     evening = loaded.evening;
     unsaved = startProblem;
     say(QStringList{startProblem, loaded.problem}.join(QLatin1Char(' ')).trimmed());
+    // The search that ran after each number runs again at once.
     winnersPanel->setSold(evening.current().sold());
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
-    boardPanel->focusNumberField();
+    drawBar->focusNumberField();
     // As large as its content wants; on a screen smaller than that, as large as the screen,
     // frame and all, and the content scrolls.
-    const QSize wanted = content->sizeHint();
+    const QSize content = scroll->widget()->sizeHint();
+    const QSize wanted(content.width(),
+                       messageLabel->height() + drawBar->sizeHint().height() + content.height());
     const QScreen* here = screen();
     if (here && (wanted.width() > here->availableGeometry().width() ||
                  wanted.height() > here->availableGeometry().height())) {
@@ -115,6 +127,62 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     } else {
         resize(wanted);
     }
+    // Once the window is up, so that the hall screen is not opened beneath it.
+    QTimer::singleShot(0, this, &VerificaWindow::reopenHall);
+}
+
+// The board with the hall's controls under it; beside it, or under it on a narrow screen, the
+// card, the winners and the record.
+QWidget* VerificaWindow::createColumns() {
+    auto* content = new QWidget;
+    leftColumn = new QWidget(content);
+    rightColumn = new QWidget(content);
+    boardPanel = new BoardPanel(leftColumn);
+    cardPanel = new CardPanel(rightColumn);
+    winnersPanel = new WinnersPanel(rightColumn);
+    recordPanel = new RecordPanel(evening, rightColumn);
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->addWidget(boardPanel);
+    left->addWidget(createHallControls());
+    left->addStretch(1);
+    auto* right = new QVBoxLayout(rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(cardPanel);
+    right->addWidget(winnersPanel, 1);
+    right->addWidget(recordPanel, 1);
+    columns = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    columns->addWidget(leftColumn, 3);
+    columns->addWidget(rightColumn, 2);
+    return content;
+}
+
+// Side by side while the scrolled area is wide enough for both columns, one above the other
+// otherwise, so that nothing hides behind a horizontal scroll bar. The columns' least widths do
+// not change with their texts, so the choice does not swing to and fro.
+void VerificaWindow::fitColumns() {
+    const QMargins margins = columns->contentsMargins();
+    const int sideBySide = leftColumn->minimumSizeHint().width() +
+                           rightColumn->minimumSizeHint().width() + columns->spacing() +
+                           margins.left() + margins.right();
+    const auto direction = scroll->viewport()->width() >= sideBySide ? QBoxLayout::LeftToRight
+                                                                     : QBoxLayout::TopToBottom;
+    if (columns->direction() != direction) {
+        columns->setDirection(direction);
+    }
+}
+
+bool VerificaWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll->viewport() && event->type() == QEvent::Resize) {
+        fitColumns();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The keyboard back in "Numero estratto", in the window that has it, for the next ball.
+void VerificaWindow::backToDrawing() {
+    activateWindow();
+    drawBar->focusNumberField();
 }
 
 // The parts go first, while the evening they show is still there; the search of the winners
@@ -140,7 +208,10 @@ QWidget* VerificaWindow::createHallControls() {
     auto* cardButton = new QPushButton(QStringLiteral("Mostra la cartella in sa&la"), box);
     cardButton->setObjectName(QStringLiteral("cartellaInSala"));
     cardButton->setAutoDefault(false);
-    connect(cardButton, &QPushButton::clicked, this, &VerificaWindow::showCardInHall);
+    connect(cardButton, &QPushButton::clicked, this, [this] {
+        showCardInHall();
+        backToDrawing();
+    });
     auto* boardButton = new QPushButton(QStringLiteral("Torna al &tabellone"), box);
     boardButton->setObjectName(QStringLiteral("tabelloneInSala"));
     boardButton->setAutoDefault(false);
@@ -148,16 +219,22 @@ QWidget* VerificaWindow::createHallControls() {
         if (hall) {
             hall->showBoardAgain();
         }
+        backToDrawing();
     });
     auto* screenLabel = new QLabel(QStringLiteral("&Schermo:"), box);
     screenLabel->setBuddy(hallScreenChoice);
-    auto* line = new QHBoxLayout(box);
-    line->addWidget(screenLabel);
-    line->addWidget(hallScreenChoice);
-    line->addWidget(hallButton);
-    line->addStretch();
-    line->addWidget(cardButton);
-    line->addWidget(boardButton);
+    auto* screenLine = new QHBoxLayout;
+    screenLine->addWidget(screenLabel);
+    screenLine->addWidget(hallScreenChoice);
+    screenLine->addWidget(hallButton);
+    screenLine->addStretch();
+    auto* showLine = new QHBoxLayout;
+    showLine->addWidget(cardButton);
+    showLine->addWidget(boardButton);
+    showLine->addStretch();
+    auto* lines = new QVBoxLayout(box);
+    lines->addLayout(screenLine);
+    lines->addLayout(showLine);
     return box;
 }
 
@@ -173,7 +250,7 @@ void VerificaWindow::listScreens() {
 }
 
 // The hall screen opens full screen on the chosen screen and follows the board from then on;
-// the keyboard stays here.
+// the keyboard stays here, whatever the answer to the question of the one screen.
 void VerificaWindow::toggleHall(bool open) {
     if (!open) {
         if (hall) {
@@ -191,14 +268,15 @@ void VerificaWindow::toggleHall(bool open) {
     if (target == screen() && !confirmHallOnTheOnlyScreen()) {
         const QSignalBlocker quiet(hallButton);
         hallButton->setChecked(false);
+        backToDrawing();
         return;
     }
     hall = new HallScreen(this);
     connect(hall, &HallScreen::closed, this, &VerificaWindow::hallClosed);
     hall->showBoard(board(), panel::playingFor(evening.current()));
     hall->showOn(target);
-    activateWindow();
-    boardPanel->focusNumberField();
+    rememberHall(target);
+    backToDrawing();
 }
 
 // On the operator's own screen the hall screen covers everything: said first, with the way out
@@ -229,8 +307,50 @@ void VerificaWindow::hallClosed() {
     }
     const QSignalBlocker quiet(hallButton);
     hallButton->setChecked(false);
-    activateWindow();
-    boardPanel->focusNumberField();
+    rememberHall(nullptr);
+    backToDrawing();
+}
+
+// The hall screen as it was when the program ended, or died: open again on the same screen
+// when that screen is still there, and asked again when it is the operator's own.
+void VerificaWindow::reopenHall() {
+    const QSettings settings(hallSettingsPath(boardFile), QSettings::IniFormat);
+    if (!settings.contains(QStringLiteral("sala/schermo")) || hall) {
+        return;
+    }
+    // By its name, which stays with the connector; by its place where screens have no name.
+    const QString screenName = settings.value(QStringLiteral("sala/schermo")).toString();
+    const int place = settings.value(QStringLiteral("sala/posto"), -1).toInt();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const auto found = std::find_if(screens.begin(), screens.end(), [&](const QScreen* one) {
+        return screenName.isEmpty() ? screens.indexOf(one) == place : one->name() == screenName;
+    });
+    if (found == screens.end()) {
+        say(QStringLiteral("Lo schermo della sala (%1) non c'è più: collegarlo, o sceglierne un "
+                           "altro in «Schermo», e premere «Schermo per la sala».")
+                .arg(screenName));
+        return;
+    }
+    hallScreenChoice->setCurrentIndex(static_cast<int>(found - screens.begin()));
+    hallButton->setChecked(true);
+}
+
+// Kept beside the evening's file, at once, so that a program killed with the hall open opens it
+// again; `screen` null: the hall is closed.
+void VerificaWindow::rememberHall(const QScreen* screen) {
+    QSettings settings(hallSettingsPath(boardFile), QSettings::IniFormat);
+    if (screen) {
+        settings.setValue(QStringLiteral("sala/schermo"), screen->name());
+        settings.setValue(QStringLiteral("sala/posto"), QGuiApplication::screens().indexOf(screen));
+    } else {
+        settings.remove(QStringLiteral("sala"));
+    }
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        say(QStringLiteral("Impossibile ricordare lo schermo della sala in %1: alla prossima "
+                           "apertura andrà aperto di nuovo a mano.")
+                .arg(QDir::toNativeSeparators(hallSettingsPath(boardFile))));
+    }
 }
 
 void VerificaWindow::showCardInHall() {
@@ -257,34 +377,46 @@ void VerificaWindow::confirm(const QString& message) {
     messageLabel->setText(message);
 }
 
-// Taking a number back is a correction: asked first, since a click is easily made by mistake,
-// and kept in the record.
+// A click on a drawn number takes it back, on another marks it.
 void VerificaWindow::toggleNumber(int number) {
-    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     if (board().isDrawn(number)) {
-        const auto answer = QMessageBox::question(
-            this, title,
-            QStringLiteral("Togliere %1 dal tabellone? Resta nel verbale come correzione.")
-                .arg(italian::theNumber(number)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
-            showBoard(); // the button shows the number as still drawn
-            boardPanel->focusNumberField();
-            return;
-        }
-        evening.current().takeBack(number, now);
-    } else {
-        evening.current().mark(number, now);
+        takeBack(number);
+        return;
     }
+    evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
     say({});
     boardChanged();
-    boardPanel->focusNumberField();
+    backToDrawing();
+}
+
+// Taking a number back is a correction: asked first, since a click or a minus is easily made by
+// mistake, and kept in the record. While asked, the number still shows drawn everywhere.
+void VerificaWindow::takeBack(int number) {
+    if (!board().isDrawn(number)) {
+        say(QStringLiteral("%1 non è estratto: non c'è niente da togliere")
+                .arg(italian::theNumberCapitalised(number)));
+        backToDrawing();
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        this, title,
+        QStringLiteral("Togliere %1 dal tabellone? Resta nel verbale come correzione.")
+            .arg(italian::theNumber(number)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        evening.current().takeBack(number, QDateTime::currentSecsSinceEpoch());
+        say({});
+        boardChanged();
+    }
+    backToDrawing();
 }
 
 void VerificaWindow::markTypedNumber(int number) {
     if (board().isDrawn(number)) {
-        say(QStringLiteral("%1 è già stato estratto: per toglierlo, premerlo sul tabellone")
-                .arg(italian::theNumberCapitalised(number)));
+        say(QStringLiteral("%1 è già stato estratto: per toglierlo, scrivere -%2 e Invio, o "
+                           "premerlo sul tabellone")
+                .arg(italian::theNumberCapitalised(number))
+                .arg(number));
         return;
     }
     evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
@@ -301,12 +433,13 @@ void VerificaWindow::newGame() {
             .arg(panel::drawnCount(static_cast<std::size_t>(board().count()))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
+        backToDrawing();
         return;
     }
     evening.newGame();
     say({});
     boardChanged();
-    boardPanel->focusNumberField();
+    backToDrawing();
 }
 
 // The cards sold belong to the game's record, and survive a crash with it.
@@ -347,6 +480,7 @@ void VerificaWindow::saveEvening() {
 }
 
 void VerificaWindow::showBoard() {
+    drawBar->show(board());
     boardPanel->show(board());
     if (hall) {
         hall->showBoard(board(), panel::playingFor(evening.current()));
@@ -357,5 +491,6 @@ void VerificaWindow::showBoard() {
     for (const game::Award* award : evening.current().standing()) {
         standing.push_back(*award);
     }
-    winnersPanel->update({board(), evening.current().nextPrize(), std::move(standing)});
+    winnersPanel->update({board(), evening.current().nextPrize(), evening.current().sharablePrize(),
+                          std::move(standing)});
 }

@@ -7,10 +7,14 @@
 
 class BoardPanel;
 class CardPanel;
+class DrawBar;
 class HallScreen;
 class QComboBox;
 class QLabel;
+class QBoxLayout;
 class QPushButton;
+class QScrollArea;
+class QScreen;
 class RecordPanel;
 class WinnersPanel;
 
@@ -20,8 +24,12 @@ class WinnersPanel;
 // saved on every change, and hands each part what it shows; the game logic decides.
 //
 // The keyboard stays with the operator: the focus starts in "Numero estratto" and comes back
-// there after a click on the board or the opening of the hall screen, and Esc closes the hall
-// screen. The whole window scrolls where the screen is smaller than it.
+// there after every action (a number marked or taken back, a prize given or withdrawn, the hall
+// screen opened, closed or changed, a question answered), and Esc closes the hall screen. The
+// message and "Numero estratto" stay in sight at the top; the rest scrolls where the screen is
+// smaller than it, its two columns one above the other where the screen is too narrow for both.
+// After a restart the evening is as it was: the search for the winners runs again, and the
+// hall screen opens again on the screen it was on.
 class VerificaWindow : public QWidget {
     Q_OBJECT
 
@@ -32,11 +40,19 @@ public:
                             QWidget* parent = nullptr);
     ~VerificaWindow() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* createHallControls();
     void listScreens();
 
+    QWidget* createColumns();
+    void fitColumns();
+    void backToDrawing();
+
     void toggleNumber(int number);
+    void takeBack(int number);
     void markTypedNumber(int number);
     void newGame();
     void soldChosen(const game::CardsSold& cards);
@@ -46,6 +62,8 @@ private:
     void toggleHall(bool open);
     bool confirmHallOnTheOnlyScreen();
     void hallClosed();
+    void reopenHall();
+    void rememberHall(const QScreen* screen);
     void showCardInHall();
     // A problem, in red, or what was done, in green: the two never look alike.
     void say(const QString& message);
@@ -57,11 +75,16 @@ private:
     game::Evening evening;
     QString unsaved; // why the evening is not being saved, while it is not
 
+    DrawBar* drawBar = nullptr;
     BoardPanel* boardPanel = nullptr;
     CardPanel* cardPanel = nullptr;
     WinnersPanel* winnersPanel = nullptr;
     RecordPanel* recordPanel = nullptr;
     QLabel* messageLabel = nullptr;
+    QScrollArea* scroll = nullptr;
+    QBoxLayout* columns = nullptr;
+    QWidget* leftColumn = nullptr;
+    QWidget* rightColumn = nullptr;
     QComboBox* hallScreenChoice = nullptr;
     QPushButton* hallButton = nullptr;
     HallScreen* hall = nullptr; // while the hall screen is open

@@ -84,7 +84,7 @@ WinnersPanel::WinnersPanel(QWidget* parent)
     winnersText->setReadOnly(true);
     winnersText->setAccessibleName(QStringLiteral("Cartelle vincenti"));
     connect(winnersText, &QPlainTextEdit::cursorPositionChanged, this, &WinnersPanel::pickFromList);
-    connect(&search, &QFutureWatcher<game::Winners>::finished, this, &WinnersPanel::showWinners);
+    connect(&search, &QFutureWatcher<SearchFound>::finished, this, &WinnersPanel::showWinners);
 
     auto* line = new QHBoxLayout;
     auto* soldLabel = new QLabel(QStringLiteral("Cartelle &vendute:"), this);
@@ -107,11 +107,13 @@ WinnersPanel::~WinnersPanel() {
     search.waitForFinished();
 }
 
+// Cards sold already written down mean the search was running: it runs again at once.
 void WinnersPanel::setSold(const game::CardsSold& cards) {
     sold = cards;
     soldField->setText(QString::fromStdString(sold.text()));
     panel::markField(soldField, {});
     showSoldCount();
+    searching = sold.isSet();
 }
 
 void WinnersPanel::update(SearchBasis next) {
@@ -177,7 +179,7 @@ void WinnersPanel::stopSearch() {
 }
 
 void WinnersPanel::showProgress() {
-    const double total = double(sold.count());
+    const double total = double(sold.count()) * (searchedShared ? 2 : 1);
     const int percent = std::min(99, static_cast<int>(100 * double(*searchChecked) / total));
     const auto& ranges = sold.ranges();
     const QString among = ranges.size() == 1
@@ -200,7 +202,8 @@ void WinnersPanel::startSearch() {
         return;
     }
     searchedPrize = basis.prize;
-    if (!searchedPrize) {
+    searchedShared = basis.shared;
+    if (!searchedPrize && !searchedShared) {
         searchLabel->setText(QStringLiteral("Tutti i premi della partita sono stati assegnati."));
         winnersText->clear();
         return;
@@ -211,54 +214,107 @@ void WinnersPanel::startSearch() {
     showProgress();
     progressTimer->start();
     stopButton->setEnabled(true);
-    const game::Prize atLeast = game::cardPrize(*searchedPrize);
-    search.setFuture(QtConcurrent::run(
-        [among = sold, snapshot = basis.board, cancel = cancelSearch, checked = searchChecked,
-         atLeast] { return winnersAmong(among, snapshot, cancel.get(), checked.get(), atLeast); }));
+    search.setFuture(QtConcurrent::run([among = sold, snapshot = basis.board, cancel = cancelSearch,
+                                        checked = searchChecked, next = searchedPrize,
+                                        shared = searchedShared] {
+        SearchFound found;
+        if (next) {
+            found.next =
+                winnersAmong(among, snapshot, cancel.get(), checked.get(), game::cardPrize(*next));
+        }
+        if (shared && found.next.complete) {
+            found.tied = winnersAmong(among, snapshot, cancel.get(), checked.get(),
+                                      game::cardPrize(*shared));
+        }
+        return found;
+    }));
+}
+
+// Whether the card has the prize already, or for the tombolino the tombola.
+bool WinnersPanel::hasAlready(std::int32_t card, game::PlannedPrize prize) const {
+    return std::any_of(basis.awards.begin(), basis.awards.end(), [&](const game::Award& award) {
+        return award.card == card &&
+               (award.prize == prize || (prize == game::PlannedPrize::tombolino &&
+                                         award.prize == game::PlannedPrize::tombola));
+    });
 }
 
 void WinnersPanel::showWinners() {
-    game::Winners winners = search.result();
-    if (!winners.complete) {
+    SearchFound found = search.result();
+    if (!found.next.complete || !found.tied.complete) {
         return; // stopped, or a newer search is on its way
     }
     progressTimer->stop();
     stopButton->setEnabled(false);
-    // The cards that have the prize already, and for the tombolino those that have the tombola.
-    std::erase_if(winners.cards, [&](const game::Winner& winner) {
-        return std::any_of(basis.awards.begin(), basis.awards.end(), [&](const game::Award& award) {
-            return award.card == winner.cardNumber &&
-                   (award.prize == *searchedPrize ||
-                    (*searchedPrize == game::PlannedPrize::tombolino &&
-                     award.prize == game::PlannedPrize::tombola));
+    std::vector<game::Winner>& winners = found.next.cards;
+    if (searchedPrize) {
+        std::erase_if(winners, [&](const game::Winner& winner) {
+            return hasAlready(winner.cardNumber, *searchedPrize);
         });
+    }
+    // A tied card that holds the prize the game is at is listed for that one, which it is given.
+    std::vector<game::Winner>& tied = found.tied.cards;
+    std::erase_if(tied, [&](const game::Winner& winner) {
+        return hasAlready(winner.cardNumber, *searchedShared) ||
+               std::any_of(winners.begin(), winners.end(), [&](const game::Winner& other) {
+                   return other.cardNumber == winner.cardNumber;
+               });
     });
-    const QString scope = scopeText(sold);
-    const QString prize = QString::fromStdString(game::plannedPrizeName(*searchedPrize));
-    const QString drawn = panel::drawnCount(static_cast<std::size_t>(searchedCount));
-    if (winners.cards.empty()) {
-        searchLabel->setText(
-            QStringLiteral("Con %1 nessuna cartella %2 fa %3.").arg(drawn, scope, prize));
-        winnersText->clear();
-        return;
-    }
-    searchLabel->setText(QStringLiteral("Con %1, %2 %3 fanno %4.")
-                             .arg(drawn,
-                                  panel::counted(winners.cards.size(), QStringLiteral("cartella"),
-                                                 QStringLiteral("cartelle")),
-                                  scope, prize));
+    searchLabel->setText(foundText(winners.size(), tied.size()));
     QStringList lines;
-    for (std::size_t index = 0; index < winners.cards.size() && index < listedWinners; ++index) {
-        const game::Winner& winner = winners.cards[index];
-        lines << QStringLiteral("Cartella %1: %2 (%3)")
-                     .arg(winner.cardNumber)
-                     .arg(prize, panel::rowsText(winner.rows));
+    const auto list = [&](const std::vector<game::Winner>& cards, game::PlannedPrize prize,
+                          const QString& note) {
+        const QString name = QString::fromStdString(game::plannedPrizeName(prize));
+        for (const game::Winner& winner : cards) {
+            if (lines.size() == listedWinners) {
+                return;
+            }
+            lines << QStringLiteral("Cartella %1: %2 (%3)%4")
+                         .arg(winner.cardNumber)
+                         .arg(name, panel::rowsText(winner.rows), note);
+        }
+    };
+    if (searchedShared) {
+        list(tied, *searchedShared, QStringLiteral(", pari merito: da assegnare"));
     }
-    if (winners.cards.size() > listedWinners) {
-        lines << QStringLiteral("… e altre %1").arg(winners.cards.size() - listedWinners);
+    if (searchedPrize) {
+        list(winners, *searchedPrize, {});
+    }
+    const std::size_t all = winners.size() + tied.size();
+    if (all > listedWinners) {
+        lines << QStringLiteral("… e altre %1").arg(all - listedWinners);
     }
     const QSignalBlocker quiet(winnersText); // a new list picks no card
     winnersText->setPlainText(lines.join('\n'));
+}
+
+// "Con 23 numeri estratti, 1 cartella da 1 a 200 fa terno.", and the tied cards still due.
+QString WinnersPanel::foundText(std::size_t winners, std::size_t tied) const {
+    const QString scope = scopeText(sold);
+    const QString drawn = panel::drawnCount(static_cast<std::size_t>(searchedCount));
+    QString text;
+    if (!searchedPrize) {
+        text = QStringLiteral("Tutti i premi della partita sono stati assegnati.");
+    } else if (winners == 0) {
+        text =
+            QStringLiteral("Con %1 nessuna cartella %2 fa %3.")
+                .arg(drawn, scope, QString::fromStdString(game::plannedPrizeName(*searchedPrize)));
+    } else {
+        text = QStringLiteral("Con %1, %2 %3 %4 %5.")
+                   .arg(drawn,
+                        panel::counted(winners, QStringLiteral("cartella"),
+                                       QStringLiteral("cartelle")),
+                        scope, winners == 1 ? QStringLiteral("fa") : QStringLiteral("fanno"),
+                        QString::fromStdString(game::plannedPrizeName(*searchedPrize)));
+    }
+    if (tied > 0) {
+        text +=
+            QStringLiteral(" E %1 %2 %3 a pari merito, ancora da assegnare.")
+                .arg(panel::counted(tied, QStringLiteral("cartella"), QStringLiteral("cartelle")),
+                     tied == 1 ? QStringLiteral("fa") : QStringLiteral("fanno"),
+                     panel::prizeWithArticle(*searchedShared));
+    }
+    return text;
 }
 
 void WinnersPanel::pickFromList() {

@@ -21,16 +21,26 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
-// What a search for the winners goes by: the board now, the prize the game is at, and the
-// prizes given and standing (not withdrawn), whose cards are not listed again.
+// What a search for the winners goes by: the board now, the prize the game is at, the prize
+// just given at this number that another card can still share, and the prizes given and
+// standing (not withdrawn), whose cards are not listed again.
 struct SearchBasis {
     game::Board board;
     std::optional<game::PlannedPrize> prize;
+    std::optional<game::PlannedPrize> shared;
     std::vector<game::Award> awards;
 };
 
+// What a search found: the cards that hold the prize the game is at, and those that hold the
+// prize just given, at this same number, and are still due their share of it.
+struct SearchFound {
+    game::Winners next;
+    game::Winners tied;
+};
+
 // "Chi ha vinto?": the cards sold, as ranges ("1-200, 301-350, 360"), and the cards among them
-// that hold the prize the game is at. The cards sold are taken when their field is left or
+// that hold the prize the game is at; first among them, until the next number, those tied with
+// a prize just given that are still due it. The cards sold are taken when their field is left or
 // Enter is pressed in it. The search runs on other threads, beside the window, shows how far it
 // has got, can be stopped, and starts again by itself on every change of the board.
 class WinnersPanel : public QGroupBox {
@@ -63,6 +73,8 @@ private:
     void cancelRunningSearch();
     void showProgress();
     void showWinners();
+    bool hasAlready(std::int32_t card, game::PlannedPrize prize) const;
+    QString foundText(std::size_t winners, std::size_t tied) const;
     void pickFromList();
 
     SearchBasis basis;
@@ -75,8 +87,9 @@ private:
     game::CardsSold sold;
     bool searching = false; // from "Chi ha vinto?" until "Ferma" or cards sold refused
     std::optional<game::PlannedPrize> searchedPrize;
+    std::optional<game::PlannedPrize> searchedShared;
     int searchedCount = 0;
     std::shared_ptr<std::atomic<bool>> cancelSearch;
     std::shared_ptr<std::atomic<std::int64_t>> searchChecked; // cards checked so far
-    QFutureWatcher<game::Winners> search;
+    QFutureWatcher<SearchFound> search;
 };

@@ -289,9 +289,11 @@ private:
         }
         return edit;
     }
+    // Nothing said, or only what was done (a prize given is said in green).
     void allWell(const QString& after) {
-        const QString said = window.findChild<QLabel*>(QStringLiteral("messaggio"))->text();
-        if (!said.isEmpty()) {
+        const auto* message = window.findChild<QLabel*>(QStringLiteral("messaggio"));
+        const QString said = message->text();
+        if (!said.isEmpty() && message->property("problem").toBool()) {
             childFails(after + QStringLiteral(": ") + said);
         }
     }

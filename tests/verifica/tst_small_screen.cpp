@@ -44,9 +44,25 @@ void TestSmallScreen::windowFitsItsScreenAndReachesEveryControl() {
                             .arg(window.frameGeometry().width())
                             .arg(window.frameGeometry().height())));
 
-    // Every button shows its whole text, and scrolls into view when the keyboard reaches it.
+    // "Numero estratto", the count and the last number stay in sight however far the window is
+    // scrolled; nothing needs a scroll across.
     auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("scorrimento"));
     QVERIFY(scroll);
+    QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+    const auto inSight = [&](const QWidget* widget) {
+        const QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && window.rect().contains(shown) &&
+               !scroll->isAncestorOf(widget);
+    };
+    for (int end :
+         {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
+        scroll->verticalScrollBar()->setValue(end);
+        for (const char* name : {"numeroEstratto", "estratti", "ultimo"}) {
+            QVERIFY2(inSight(window.findChild<QWidget*>(name)), name);
+        }
+    }
+
+    // Every button shows its whole text, and scrolls into view when the keyboard reaches it.
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(&window)) {
             continue;
@@ -67,6 +83,10 @@ void TestSmallScreen::windowFitsItsScreenAndReachesEveryControl() {
         QVERIFY2(field->focusPolicy() & Qt::TabFocus, qPrintable(field->objectName()));
         const int start = 6 * field->fontMetrics().averageCharWidth();
         QVERIFY2(field->width() >= start, qPrintable(field->objectName()));
+        if (!scroll->isAncestorOf(field)) {
+            QVERIFY2(inSight(field), qPrintable(field->objectName()));
+            continue;
+        }
         scroll->ensureWidgetVisible(field);
         const QRect shown(field->mapTo(scroll->viewport(), QPoint(0, 0)),
                           QSize(start, field->height()));

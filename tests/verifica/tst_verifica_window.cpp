@@ -1,6 +1,7 @@
 #include "game/prizes.h"
 #include "game/winners.h"
 #include "italian/qt_texts.h"
+#include "verifica/hall_screen.h"
 #include "verifica/verifica_window.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 // The window of "Verifica cartelle" on the offscreen platform, with its board in a file of the
 // test's own.
@@ -59,6 +61,14 @@ private slots:
     void moneyIsSetFromTheKeyboard();
     void badMoneyIsMarkedAndNamed_data();
     void badMoneyIsMarkedAndNamed();
+    void aRefusedNumberGivesWayToTheNext_data();
+    void aRefusedNumberGivesWayToTheNext();
+    void theKeyboardComesBackAfterEveryAction();
+    void aNumberIsTakenBackFromTheKeyboard();
+    void theSearchRunsAgainAfterARestart();
+    void theHallOpensAgainAfterARestart();
+    void oneWinnerIsSaidInTheSingular();
+    void nothingMovesAsTextsChange();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -109,6 +119,57 @@ private:
             edit->insert(typed);
         }
         QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Keys as the volunteer types them: to whatever has the keyboard, then Enter.
+    void typeOnKeyboard(const QString& keys) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QWidget* focused = QApplication::focusWidget();
+        // What the keyboard of the test cannot type comes as a paste does.
+        auto* field = qobject_cast<QLineEdit*>(focused);
+        if (field &&
+            std::any_of(keys.begin(), keys.end(), [](QChar c) { return c.unicode() > 0x7f; })) {
+            field->insert(keys);
+        } else {
+            QTest::keyClicks(focused, keys);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QWidget* keyboard() const { return QApplication::focusWidget(); }
+    QWidget* numberField() const { return control<QLineEdit>("numeroEstratto"); }
+    // Answers the next question once it is open, with the button of that text; `whileAsked`
+    // sees the window as the question leaves it.
+    void answerWhenAsked(const QString& answer, std::function<void()> whileAsked = {}) {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, poll, [poll, answer, whileAsked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            poll->deleteLater();
+            poll->stop();
+            if (whileAsked) {
+                whileAsked();
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (QString(button->text()).remove('&') == answer) {
+                    button->click();
+                    return;
+                }
+            }
+            QFAIL(qPrintable(QStringLiteral("no answer «%1» to «%2»").arg(answer, box->text())));
+        });
+        poll->start();
+    }
+    HallScreen* hall() const { return window->findChild<HallScreen*>(); }
+    void openHallOnThisScreen() {
+        answerWhenAsked(QStringLiteral("Copri questo schermo"));
+        QTest::mouseClick(control<QPushButton>("sala"), Qt::LeftButton);
+        QTRY_VERIFY(hall() && hall()->isVisible());
+    }
+    void activate() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
     void openWindow() {
         window = std::make_unique<VerificaWindow>(BoardFile(boardPath()));
@@ -164,13 +225,13 @@ void TestVerificaWindow::numbersAreMarkedByClickAndByKeyboard() {
     QCOMPARE(text("messaggio"),
              QStringLiteral("«91» non è un numero del tabellone: scrivere un numero da 1 a 90"));
     typeAndEnter("numeroEstratto", QStringLiteral("45"));
-    QCOMPARE(text("messaggio"),
-             QStringLiteral("Il 45 è già stato estratto: per toglierlo, premerlo sul tabellone"));
+    QCOMPARE(text("messaggio"), QStringLiteral("Il 45 è già stato estratto: per toglierlo, "
+                                               "scrivere -45 e Invio, o premerlo sul tabellone"));
     QCOMPARE(text("estratti"), QStringLiteral("Estratti: 1"));
     typeAndEnter("numeroEstratto", QStringLiteral("88"));
     typeAndEnter("numeroEstratto", QStringLiteral("88"));
-    QCOMPARE(text("messaggio"),
-             QStringLiteral("L'88 è già stato estratto: per toglierlo, premerlo sul tabellone"));
+    QCOMPARE(text("messaggio"), QStringLiteral("L'88 è già stato estratto: per toglierlo, "
+                                               "scrivere -88 e Invio, o premerlo sul tabellone"));
     QCOMPARE(takeBack(88),
              QStringLiteral("Togliere l'88 dal tabellone? Resta nel verbale come correzione."));
 }
@@ -490,14 +551,27 @@ void TestVerificaWindow::prizesAreGivenInThePlansOrder() {
              qPrintable(picked));
     const QString alsoAmbo = list->toPlainText().section('\n', 2, 2).section(':', 0, 0).mid(9);
     typeAndEnter("nomeVincitore", QStringLiteral("Maria Rossi"));
+    // Said in green, with the rows; the tied card still due stays in the list until given.
+    QVERIFY2(
+        text("messaggio").startsWith(QStringLiteral("Ambo alla cartella %1, riga").arg(picked)),
+        qPrintable(text("messaggio")));
+    QVERIFY(!control<QLabel>("messaggio")->property("problem").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").contains(QStringLiteral("a pari merito")), 20000);
+    QVERIFY2(list->toPlainText().contains(
+                 QRegularExpression(QStringLiteral("^Cartella %1: ambo \\(righ?[ae] [0-9, ]+\\), "
+                                                   "pari merito: da assegnare$")
+                                        .arg(alsoAmbo),
+                                    QRegularExpression::MultilineOption)),
+             qPrintable(list->toPlainText()));
+    QVERIFY(!list->toPlainText().contains(QStringLiteral("Cartella %1: ambo").arg(picked)));
     // Another card that made ambo at the same number shares it.
     typeAndEnter("cartellaPremiata", alsoAmbo);
-    QCOMPARE(text("messaggio"), QString());
-
-    QCOMPARE(text("messaggio"), QString());
+    QVERIFY2(text("messaggio").startsWith(QStringLiteral("Ambo alla cartella %1").arg(alsoAmbo)),
+             qPrintable(text("messaggio")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !list->toPlainText().contains(QStringLiteral("Cartella %1: ambo").arg(alsoAmbo)), 20000);
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
-    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").endsWith(QStringLiteral("fa terno.")) ||
-                                 text("statoRicerca").endsWith(QStringLiteral("fanno terno.")),
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").contains(QRegularExpression("fa(nno)? terno\\.")),
                              20000);
     const game::Evening saved = BoardFile(boardPath()).load().evening;
     QCOMPARE(saved.current().awards().size(), std::size_t{2});
@@ -546,7 +620,7 @@ void TestVerificaWindow::theEveningsPlanIsTheOrganisers() {
     // Once a prize is given, the plan of this game stays as it was.
     clickFirstOfRow(1, 3);
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
-    QCOMPARE(text("messaggio"), QString());
+    QCOMPARE(text("messaggio"), QStringLiteral("Terno alla cartella 1, riga 1"));
     QVERIFY(!control<QCheckBox>("premio_tombola")->isEnabled());
 }
 
@@ -796,7 +870,7 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
     QCOMPARE(saved().worths.at(game::PlannedPrize::tombola).share, game::BasisPoints{2500});
 
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
-    QCOMPARE(text("messaggio"), QString());
+    QCOMPARE(text("messaggio"), QStringLiteral("Ambo alla cartella 1, riga 1"));
     QVERIFY(control<QLineEdit>("prezzo")->isReadOnly());
     QVERIFY(
         text("problemaSoldi").startsWith(QStringLiteral("I soldi sono fissati dal primo premio")));
@@ -883,6 +957,237 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed() {
     emit edit->textEdited(edit->text());
     QVERIFY(!edit->property("problem").toBool());
     QCOMPARE(text("problemaSoldi"), QString());
+}
+
+// Whatever was refused, the next ball typed replaces it: 92, then 7, marks the 7.
+void TestVerificaWindow::aRefusedNumberGivesWayToTheNext_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("off the board") << "92"
+                                   << "«92» non è un numero del tabellone: scrivere un numero da "
+                                      "1 a 90";
+    QTest::newRow("nought") << "0"
+                            << "«0» non è un numero del tabellone: scrivere un numero da 1 a 90";
+    QTest::newRow("letters") << "ab"
+                             << "«ab» non è un numero del tabellone: scrivere un numero da 1 a 90";
+    QTest::newRow("Enter alone") << ""
+                                 << "Scrivere un numero da 1 a 90";
+    QTest::newRow("a take-back of a number not drawn") << "-5"
+                                                       << "Il 5 non è estratto: non c'è niente "
+                                                          "da togliere";
+}
+
+void TestVerificaWindow::aRefusedNumberGivesWayToTheNext() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    activate();
+    typeOnKeyboard(typed);
+    QCOMPARE(text("messaggio"), message);
+    QCOMPARE(keyboard(), numberField());
+    typeOnKeyboard(QStringLiteral("7"));
+    QVERIFY(control<QPushButton>("numero7")->isChecked());
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 1"));
+    QCOMPARE(control<QLineEdit>("numeroEstratto")->text(), QString());
+}
+
+// After every action the keyboard is back in "Numero estratto", so the next ball is never
+// typed into another field.
+void TestVerificaWindow::theKeyboardComesBackAfterEveryAction() {
+    activate();
+    // The window may take a moment to have the keyboard back from a question.
+    const auto backToTheNumber = [&](const char* after) {
+        QTRY_VERIFY2(
+            keyboard() == numberField(),
+            qPrintable(QStringLiteral("after %1: %2")
+                           .arg(after, keyboard() ? keyboard()->objectName() : "nothing")));
+    };
+    clickFirstOfRow(1, 2);
+    backToTheNumber("a click on the board");
+    control<QLineEdit>("cartellaPremiata")->setFocus();
+    QTest::keyClicks(keyboard(), QStringLiteral("1"));
+    QTest::mouseClick(control<QPushButton>("assegna"), Qt::LeftButton);
+    backToTheNumber("«Assegna»");
+    typeOnKeyboard(QStringLiteral("65")); // the next ball, never the winner's name
+    QVERIFY(control<QPushButton>("numero65")->isChecked());
+    QCOMPARE(control<QLineEdit>("nomeVincitore")->text(), QString());
+
+    for (const char* answer : {"No", "Sì"}) {
+        answerWhenAsked(QString::fromUtf8(answer));
+        QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+        backToTheNumber("«Ritira l'ultimo premio»");
+    }
+    control<QLineEdit>("cartellaPremiata")->setFocus();
+    typeOnKeyboard(QStringLiteral("1")); // given again, with Enter
+    backToTheNumber("Enter in «alla cartella»");
+
+    openHallOnThisScreen();
+    backToTheNumber("the hall opened");
+    control<QLineEdit>("numeroCartella")->setFocus();
+    typeOnKeyboard(QStringLiteral("5"));
+    QTest::mouseClick(control<QPushButton>("cartellaInSala"), Qt::LeftButton);
+    backToTheNumber("«Mostra la cartella in sala»");
+    QTest::mouseClick(control<QPushButton>("tabelloneInSala"), Qt::LeftButton);
+    backToTheNumber("«Torna al tabellone»");
+    typeOnKeyboard(QStringLiteral("33")); // a ball, not card 533
+    QVERIFY(control<QPushButton>("numero33")->isChecked());
+    hall()->close();
+    QTRY_VERIFY(!hall());
+    backToTheNumber("the hall closed");
+
+    answerWhenAsked(QStringLiteral("Annulla"));
+    QTest::mouseClick(control<QPushButton>("sala"), Qt::LeftButton);
+    backToTheNumber("the question of the one screen cancelled");
+    QVERIFY(!control<QPushButton>("sala")->isChecked());
+    answerWhenAsked(QStringLiteral("No"));
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    backToTheNumber("«Nuova partita» answered no");
+    answerWhenAsked(QStringLiteral("No"));
+    clickNumber(33);
+    backToTheNumber("a take-back answered no");
+}
+
+// "-18" and Enter asks to take the 18 back, as a click on it does; while asked, the 18 still
+// shows drawn on the board and in the hall.
+void TestVerificaWindow::aNumberIsTakenBackFromTheKeyboard() {
+    activate();
+    openHallOnThisScreen();
+    typeOnKeyboard(QStringLiteral("18"));
+    typeOnKeyboard(QStringLiteral("18"));
+    QCOMPARE(text("messaggio"), QStringLiteral("Il 18 è già stato estratto: per toglierlo, "
+                                               "scrivere -18 e Invio, o premerlo sul tabellone"));
+    bool shownDrawn = false;
+    QString asked;
+    const auto whileAsked = [&] {
+        asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->text();
+        shownDrawn = control<QPushButton>("numero18")->isChecked() &&
+                     hall()->findChild<QLabel*>("sala18")->property("drawn").toBool();
+    };
+    answerWhenAsked(QStringLiteral("No"), whileAsked);
+    typeOnKeyboard(QStringLiteral("-18"));
+    QCOMPARE(asked, QStringLiteral("Togliere il 18 dal tabellone? Resta nel verbale come "
+                                   "correzione."));
+    QVERIFY(shownDrawn);
+    QVERIFY(control<QPushButton>("numero18")->isChecked());
+    shownDrawn = false;
+    answerWhenAsked(QStringLiteral("No"), whileAsked);
+    clickNumber(18); // the same question from a click
+    QVERIFY(shownDrawn);
+
+    answerWhenAsked(QStringLiteral("Sì"));
+    typeOnKeyboard(QStringLiteral("\u221218")); // a minus sign, as some keyboards give
+    QVERIFY(!control<QPushButton>("numero18")->isChecked());
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 0"));
+    QVERIFY(!hall()->findChild<QLabel*>("sala18")->property("drawn").toBool());
+    QCOMPARE(evening().events().back(),
+             (game::DrawEvent{18, true, evening().events().back().time}));
+    QTRY_COMPARE(keyboard(), numberField());
+
+    typeOnKeyboard(QStringLiteral("--18"));
+    QCOMPARE(text("messaggio"), QStringLiteral("«--18» non è un numero del tabellone: scrivere un "
+                                               "numero da 1 a 90"));
+    QCOMPARE(control<QLineEdit>("numeroEstratto")->selectedText(), QStringLiteral("--18"));
+}
+
+// A restart, after a crash or not, goes on searching: a win at the next number is seen.
+void TestVerificaWindow::theSearchRunsAgainAfterARestart() {
+    for (int number : {3, 14, 22, 35, 41, 56, 68, 77, 85, 9, 18, 27}) {
+        clickNumber(number);
+    }
+    typeAndEnter("cartelleVendute", QStringLiteral("1-3000"));
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").endsWith(QStringLiteral("fanno ambo.")), 20000);
+    window.reset();
+
+    openWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(text("statoRicerca").endsWith(QStringLiteral("fanno ambo.")), 20000);
+    QVERIFY(!control<QPlainTextEdit>("vincitori")->toPlainText().isEmpty());
+}
+
+// The hall open when the program ended opens again; on the operator's own screen, asked again.
+// Closed, it stays closed.
+void TestVerificaWindow::theHallOpensAgainAfterARestart() {
+    openHallOnThisScreen();
+    window.reset();
+
+    answerWhenAsked(QStringLiteral("Copri questo schermo"));
+    openWindow();
+    QTRY_VERIFY(hall() && hall()->isVisible());
+    QVERIFY(control<QPushButton>("sala")->isChecked());
+    hall()->close();
+    QTRY_VERIFY(!hall());
+    window.reset();
+
+    openWindow();
+    QCoreApplication::processEvents();
+    QVERIFY(!hall());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!control<QPushButton>("sala")->isChecked());
+}
+
+// One card that wins is said as one: "1 cartella … fa ambo".
+void TestVerificaWindow::oneWinnerIsSaidInTheSingular() {
+    for (std::int32_t card = 1; card <= 40; ++card) {
+        const game::Card printed = game::cardFor(card);
+        std::vector<int> pair;
+        for (int number : printed[0]) {
+            if (number && pair.size() < 2) {
+                pair.push_back(number);
+            }
+        }
+        game::Board board;
+        for (int number : pair) {
+            board.mark(number);
+        }
+        if (game::findWinners(1, 40, board, 0, nullptr, nullptr, game::Prize::ambo).cards.size() !=
+            1) {
+            continue;
+        }
+        for (int number : pair) {
+            clickNumber(number);
+        }
+        typeAndEnter("cartelleVendute", QStringLiteral("1-40"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("statoRicerca"),
+                                  QStringLiteral("Con 2 numeri estratti, 1 cartella da 1 a 40 fa "
+                                                 "ambo."),
+                                  20000);
+        return;
+    }
+    QFAIL("no card of 1 to 40 makes ambo alone with the first two numbers of its first row");
+}
+
+// The board, the columns and the hall's controls stay where they are as messages come and go,
+// cards are checked and prizes given.
+void TestVerificaWindow::nothingMovesAsTextsChange() {
+    const QStringList watched{"numero1", "numero90",        "nuovaPartita", "sala",
+                              "mostra",  "cartelleVendute", "assegna",      "numeroEstratto",
+                              "partite", "cartellaPremiata"};
+    const auto places = [&] {
+        QStringList found;
+        for (const QString& name : watched) {
+            const QWidget* widget = control<QWidget>(name);
+            const QRect place(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+            found << QStringLiteral("%1 %2,%3 %4×%5")
+                         .arg(name)
+                         .arg(place.x())
+                         .arg(place.y())
+                         .arg(place.width())
+                         .arg(place.height());
+        }
+        return found;
+    };
+    QCoreApplication::processEvents();
+    const QStringList before = places();
+    typeAndEnter("numeroEstratto",
+                 QStringLiteral("un testo molto lungo che non è un numero e va ben oltre"));
+    QCOMPARE(places(), before);
+    typeAndEnter("cartelleVendute", QStringLiteral("1-200, 301-350, 360, 400-2147483647"));
+    typeAndEnter("numeroCartella", QStringLiteral("-2147483648"));
+    typeAndEnter("cartelleVendute", QStringLiteral("1-200, 301-350, 360"));
+    typeAndEnter("numeroCartella", QStringLiteral("1"));
+    clickFirstOfRow(1, 5);
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!text("statoRicerca").startsWith(QStringLiteral("Ricerca")), 20000);
+    QCOMPARE(places(), before);
 }
 
 QTEST_MAIN(TestVerificaWindow)
