@@ -1174,13 +1174,32 @@ void TestVerificaWindow::nothingMovesAsTextsChange() {
         }
         return found;
     };
+    // A laptop's screen, where the columns stand side by side.
+    window->resize(1366, 740);
+    QTRY_COMPARE(control<QWidget>("numero1")->window()->size(), QSize(1366, 740));
     QCoreApplication::processEvents();
+    QVERIFY(control<QWidget>("mostra")->mapTo(window.get(), QPoint(0, 0)).y() <
+            control<QWidget>("numero90")->mapTo(window.get(), QPoint(0, 0)).y());
     const QStringList before = places();
     typeAndEnter("numeroEstratto",
                  QStringLiteral("un testo molto lungo che non è un numero e va ben oltre"));
     QCOMPARE(places(), before);
     typeAndEnter("cartelleVendute", QStringLiteral("1-200, 301-350, 360, 400-2147483647"));
     typeAndEnter("numeroCartella", QStringLiteral("-2147483648"));
+    // Every wrapped text has the room its lines need: none is cut.
+    const auto noneCut = [&] {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                         qPrintable(label->objectName() + ": " + label->text()));
+            }
+        }
+    };
+    noneCut();
+    typeAndEnter("cartelleVendute", QStringLiteral("1-200"));
+    noneCut();
+    QCOMPARE(text("premio"), QStringLiteral("Cartella -2147483648: nessun premio — non venduta "
+                                            "(vendute dalla 1 alla 200)"));
     typeAndEnter("cartelleVendute", QStringLiteral("1-200, 301-350, 360"));
     typeAndEnter("numeroCartella", QStringLiteral("1"));
     clickFirstOfRow(1, 5);
