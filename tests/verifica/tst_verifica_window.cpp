@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -138,7 +139,7 @@ private:
     QWidget* numberField() const { return control<QLineEdit>("numeroEstratto"); }
     // Answers the next question once it is open, with the button of that text; `whileAsked`
     // sees the window as the question leaves it.
-    void answerWhenAsked(const QString& answer, std::function<void()> whileAsked = {}) {
+    QPointer<QTimer> answerWhenAsked(const QString& answer, std::function<void()> whileAsked = {}) {
         auto* poll = new QTimer(qApp);
         poll->setInterval(5);
         connect(poll, &QTimer::timeout, poll, [poll, answer, whileAsked] {
@@ -160,6 +161,7 @@ private:
             QFAIL(qPrintable(QStringLiteral("no answer «%1» to «%2»").arg(answer, box->text())));
         });
         poll->start();
+        return poll;
     }
     HallScreen* hall() const { return window->findChild<HallScreen*>(); }
     void openHallOnThisScreen() {
@@ -1116,10 +1118,14 @@ void TestVerificaWindow::theHallOpensAgainAfterARestart() {
     QTRY_VERIFY(!hall());
     window.reset();
 
+    bool asked = false;
+    const QPointer<QTimer> cancel =
+        answerWhenAsked(QStringLiteral("Annulla"), [&] { asked = true; });
     openWindow();
     QCoreApplication::processEvents();
+    delete cancel.data();
+    QVERIFY(!asked);
     QVERIFY(!hall());
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!control<QPushButton>("sala")->isChecked());
 }
 
@@ -1161,6 +1167,7 @@ void TestVerificaWindow::nothingMovesAsTextsChange() {
                               "mostra",  "cartelleVendute", "assegna",      "numeroEstratto",
                               "partite", "cartellaPremiata"};
     const auto places = [&] {
+        QCoreApplication::processEvents(); // the layout catches up with the texts
         QStringList found;
         for (const QString& name : watched) {
             const QWidget* widget = control<QWidget>(name);
@@ -1183,6 +1190,11 @@ void TestVerificaWindow::nothingMovesAsTextsChange() {
     const QStringList before = places();
     typeAndEnter("numeroEstratto",
                  QStringLiteral("un testo molto lungo che non è un numero e va ben oltre"));
+    QCOMPARE(places(), before);
+    // The longest message: two lines at this width.
+    window->findChild<QLabel*>("messaggio")
+        ->setText(
+            QString(40, u' ').replace(u' ', QStringLiteral("Impossibile salvare il tabellone: ")));
     QCOMPARE(places(), before);
     typeAndEnter("cartelleVendute", QStringLiteral("1-200, 301-350, 360, 400-2147483647"));
     typeAndEnter("numeroCartella", QStringLiteral("-2147483648"));
