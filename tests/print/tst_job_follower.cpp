@@ -236,6 +236,8 @@ void TestJobFollower::newsFromSuccessiveLooks_data() {
         << QStringList{doorWaits, printed};
     QTest::newRow("fault met at one look only: the job prints unannounced")
         << QList{doorOpen, printing, doorOpen, printing, completed} << QStringList{};
+    QTest::newRow("printer's words at the next look, then stopped: told once, stopped")
+        << QList{paperHalfReported, paperReported, stoppedForPaper} << QStringList{stopped};
     QTest::newRow("report completed between looks: told as it stands")
         << QList{paperHalfReported, paperReported, paperReported, stoppedForPaper}
         << QStringList{paperWaits, stopped};
