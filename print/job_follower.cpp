@@ -152,8 +152,10 @@ JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status) {
                            job.printer + "»."};
     }
     if (std::any_of(status.printerReasons.begin(), status.printerReasons.end(), isFault)) {
-        return {false, "La stampante «" + job.printer + "» segnala un problema durante il lavoro " +
-                           std::to_string(job.id) + ": " + printerWhy + "."};
+        return {false,
+                "La stampante «" + job.printer + "» segnala un problema durante il lavoro " +
+                    std::to_string(job.id) + ": " + printerWhy + ".",
+                false};
     }
     return {false, std::nullopt};
 }
@@ -283,21 +285,41 @@ JobFollower::look(const std::vector<DeliveredJob>& jobs) {
     return verdicts;
 }
 
-// Called with the lock held.
-void JobFollower::take(const DeliveredJob& job, JobVerdict verdict) {
+bool JobNewsLog::stands(int job, const JobVerdict& verdict) {
+    if (verdict.settled || !verdict.message) {
+        unsettled.erase(job);
+        return verdict.message.has_value();
+    }
+    const auto before = unsettled.find(job);
+    const bool foundBefore = before != unsettled.end() && before->second == *verdict.message;
+    unsettled[job] = *verdict.message;
+    return foundBefore;
+}
+
+std::optional<JobNews> JobNewsLog::take(const DeliveredJob& job, const JobVerdict& verdict) {
     const auto before = told.find(job.id);
     const bool printed = verdict.done && !verdict.message && before != told.end();
-    if (printed) {
-        verdict.message = jobName(job) + " ora è stato stampato.";
-    }
-    if (verdict.message && (before == told.end() || before->second != *verdict.message)) {
-        if (handler) {
-            handler({job.id, *verdict.message, printed});
-        }
-        told[job.id] = *verdict.message;
+    const std::string message =
+        printed ? jobName(job) + " ora è stato stampato." : verdict.message.value_or(std::string());
+    const bool toTell =
+        (printed || stands(job.id, verdict)) && (before == told.end() || before->second != message);
+    if (toTell) {
+        told[job.id] = message;
     }
     if (verdict.done) {
         told.erase(job.id);
+        unsettled.erase(job.id);
+    }
+    return toTell ? std::optional<JobNews>(JobNews{job.id, message, printed}) : std::nullopt;
+}
+
+// Called with the lock held.
+void JobFollower::take(const DeliveredJob& job, const JobVerdict& verdict) {
+    const std::optional<JobNews> told = news.take(job, verdict);
+    if (told && handler) {
+        handler(*told);
+    }
+    if (verdict.done) {
         std::erase_if(jobs, [&](const DeliveredJob& followed) { return followed.id == job.id; });
     }
 }
@@ -312,14 +334,14 @@ void JobFollower::run() {
         }
         const std::vector<DeliveredJob> now = jobs;
         guard.unlock();
-        std::vector<std::pair<DeliveredJob, JobVerdict>> verdicts = look(now);
+        const std::vector<std::pair<DeliveredJob, JobVerdict>> verdicts = look(now);
         guard.lock();
         ++looks;
-        for (auto& [job, verdict] : verdicts) {
+        for (const auto& [job, verdict] : verdicts) {
             if (stopped) {
                 break;
             }
-            take(job, std::move(verdict));
+            take(job, verdict);
         }
     }
 }

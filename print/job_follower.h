@@ -33,10 +33,13 @@ struct JobStatus {
 // What the operator must hear of a followed job, given what the scheduler says of it now:
 // nothing while it goes its way or once it completed; otherwise a message that names the job,
 // the printer and the reason. `done` says whether the job has ended, and so needs no further
-// following; a job that waits on a stopped or faulty printer is followed on.
+// following; a job that waits on a stopped or faulty printer is followed on. `settled` is false
+// for a fault of a printer that still works on its jobs: the scheduler may be about to stop it
+// for that fault, or its report may be half read, so a second look is to confirm it.
 struct JobVerdict {
     bool done = false;
     std::optional<std::string> message;
+    bool settled = true;
 };
 JobVerdict assessJob(const DeliveredJob& job, const JobStatus& status);
 
@@ -52,13 +55,33 @@ struct JobNews {
     bool printed = false; // the job was told waiting on its printer, and has now printed
 };
 
+// What the operator has heard of each followed job, and what the verdict of a new look at one
+// adds to it: news when its message differs from the last one told; for a fault of a printer
+// that still works, only once the next look finds the same, so that a printer that the
+// scheduler stops for that fault is told once, stopped, and a report read in the middle is not
+// told; and, for a job told waiting that ends printed, that it has printed. A job's record goes
+// when its verdict says it is done.
+class JobNewsLog {
+public:
+    std::optional<JobNews> take(const DeliveredJob& job, const JobVerdict& verdict);
+
+private:
+    // Whether the verdict's message is to be told, given the job's last look.
+    bool stands(int job, const JobVerdict& verdict);
+
+    std::map<int, std::string> told;      // the last message told of each job
+    std::map<int, std::string> unsettled; // the fault found at each job's last look, untold
+};
+
 // Follows jobs that the scheduler took until each ends, on a thread of its own, with a look at
 // every job and its printer every `interval`. When a job ends otherwise than printed (aborted,
 // cancelled, held) or its printer is stopped or reports a fault while the job waits or prints,
 // the handler is called for that job, from the follower's thread, with its number and the
 // message; again when that message changes, and once more when a job told waiting has printed
 // after all. A job that simply completes is not reported. The first look at a job is taken at
-// once, so a printer that was already stopped is told as the job is delivered.
+// once, so a printer that was already stopped is told as the job is delivered; a fault of a
+// printer that still prints is told at the second look in a row that finds it (see
+// JobNewsLog).
 //
 // No look waits longer than `stallTimeout` for the scheduler. Destroying the follower stops its
 // thread and waits for it, which takes a moment only: a look in progress has its connection
@@ -85,7 +108,7 @@ private:
     void run();
     // The jobs' verdicts at one look; nothing when the scheduler did not answer.
     std::vector<std::pair<DeliveredJob, JobVerdict>> look(const std::vector<DeliveredJob>& jobs);
-    void take(const DeliveredJob& job, JobVerdict verdict);
+    void take(const DeliveredJob& job, const JobVerdict& verdict);
 
     const std::chrono::milliseconds interval;
     const std::chrono::milliseconds stallTimeout;
@@ -97,8 +120,8 @@ private:
     std::size_t looks = 0;
     Handler handler;
     std::vector<DeliveredJob> jobs;
-    std::map<int, std::string> told; // the last message told of each job followed
-    std::thread worker;              // last, so that it starts once all above is made
+    JobNewsLog news;    // what was told of the jobs followed
+    std::thread worker; // last, so that it starts once all above is made
 };
 
 } // namespace print

@@ -27,6 +27,8 @@ private slots:
     void initTestCase();
     void verdictFromWhatTheSchedulerSays_data();
     void verdictFromWhatTheSchedulerSays();
+    void newsFromSuccessiveLooks_data();
+    void newsFromSuccessiveLooks();
     void eachJobIsToldOnceWithItsReason_data();
     void eachJobIsToldOnceWithItsReason();
     void jobCancelledWhilePendingIsToldAndTheOtherIsNot();
@@ -198,6 +200,74 @@ void TestJobFollower::verdictFromWhatTheSchedulerSays() {
     QCOMPARE(verdict.message ? QString::fromStdString(*verdict.message) : QString(), message);
 }
 
+void TestJobFollower::newsFromSuccessiveLooks_data() {
+    QTest::addColumn<QList<print::JobStatus>>("looks");
+    // How each message told, in order, begins.
+    QTest::addColumn<QStringList>("told");
+
+    const print::JobStatus printing =
+        status(IPP_JSTATE_PROCESSING, {"job-printing"}, IPP_PSTATE_PROCESSING, "", {"none"});
+    const print::JobStatus completed =
+        status(IPP_JSTATE_COMPLETED, {"job-completed-successfully"}, IPP_PSTATE_IDLE, "", {});
+    // A backend's report read in the middle: the reason without the printer's words yet.
+    const print::JobStatus paperHalfReported = status(
+        IPP_JSTATE_PROCESSING, {"job-printing"}, IPP_PSTATE_PROCESSING, "", {"media-empty-error"});
+    const print::JobStatus paperReported =
+        status(IPP_JSTATE_PROCESSING, {"job-printing"}, IPP_PSTATE_PROCESSING, "Cassetto 1 vuoto",
+               {"media-empty-error"});
+    const print::JobStatus stoppedForPaper =
+        status(IPP_JSTATE_PENDING, {"printer-stopped"}, IPP_PSTATE_STOPPED, "Cassetto 1 vuoto",
+               {"media-empty-error", "paused"});
+    const print::JobStatus doorOpen =
+        status(IPP_JSTATE_PROCESSING, {"job-printing"}, IPP_PSTATE_PROCESSING, "", {"door-open"});
+    const QString paperWaits = "La stampante «Ufficio» segnala un problema durante il lavoro 7: "
+                               "carta esaurita («Cassetto 1 vuoto»).";
+    const QString doorWaits =
+        "La stampante «Ufficio» segnala un problema durante il lavoro 7: sportello aperto.";
+    const QString stopped = "La stampante «Ufficio» è ferma: carta esaurita, fermata da un "
+                            "amministratore («Cassetto 1 vuoto»). Il lavoro 7 aspetta";
+    const QString printed = "Il lavoro 7 sulla stampante «Ufficio» ora è stato stampato.";
+
+    QTest::newRow("fault while printing, then stopped for it: told once, stopped")
+        << QList{printing, paperHalfReported, stoppedForPaper, stoppedForPaper}
+        << QStringList{stopped};
+    QTest::newRow("fault that stands while printing, told at its second look")
+        << QList{printing, doorOpen, doorOpen, doorOpen, completed}
+        << QStringList{doorWaits, printed};
+    QTest::newRow("fault met at one look only: the job prints unannounced")
+        << QList{doorOpen, printing, doorOpen, printing, completed} << QStringList{};
+    QTest::newRow("printer's words at the next look, then stopped: told once, stopped")
+        << QList{paperHalfReported, paperReported, stoppedForPaper} << QStringList{stopped};
+    QTest::newRow("report completed between looks: told as it stands")
+        << QList{paperHalfReported, paperReported, paperReported, stoppedForPaper}
+        << QStringList{paperWaits, stopped};
+    QTest::newRow("stopped at the first look, told at once")
+        << QList{stoppedForPaper, printing, doorOpen, completed} << QStringList{stopped, printed};
+}
+
+// What the operator hears of job 7 after each look in turn: a printer's state is told once it
+// has settled, never in the middle of a change.
+void TestJobFollower::newsFromSuccessiveLooks() {
+    QFETCH(QList<print::JobStatus>, looks);
+    QFETCH(QStringList, told);
+
+    const print::DeliveredJob job{7, "Ufficio"};
+    print::JobNewsLog log;
+    QStringList said;
+    for (const print::JobStatus& look : looks) {
+        if (const auto news = log.take(job, print::assessJob(job, look))) {
+            QCOMPARE(news->job, 7);
+            QCOMPARE(news->printed, news->message.ends_with("ora è stato stampato."));
+            said << QString::fromStdString(news->message);
+        }
+    }
+
+    QCOMPARE(said.size(), told.size());
+    for (qsizetype index = 0; index < said.size(); ++index) {
+        QVERIFY2(said[index].startsWith(told[index]), qPrintable(said[index]));
+    }
+}
+
 void TestJobFollower::eachJobIsToldOnceWithItsReason_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QStringList>("options");
@@ -223,8 +293,9 @@ void TestJobFollower::eachJobIsToldOnceWithItsReason_data() {
     QTest::newRow("runs out of paper during the job")
         << "media-empty" << QStringList()
         << QString()
-        // CUPS 2.4.2 has stopped the queue by the follower's first look; 2.4.10 may still show
-        // it printing with the fault. Either way the operator hears of the paper.
+        // A printer met with the fault as the scheduler stops it for that fault is told once,
+        // stopped; one that stays printing with it (CUPS 2.4.10 may) is told at the second look.
+        // Either way the first news has the paper and the printer's own words.
         << QStringList{"carta esaurita", "Cassetto 1 vuoto"} << "cancel"
         << "Il lavoro %2 sulla stampante «%1» è stato annullato: ";
     QTest::newRow("held by the queue")

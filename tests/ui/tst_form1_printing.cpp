@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -31,6 +33,7 @@ private slots:
     void typedRangeArrivesAtThePrinter();
     void secondPressDuringALongRunPrintsOnce();
     void jobToldAfterTheRunLeavesTheWindowFree();
+    void paperRunOutIsToldInOneBox();
     void exitWhileAJobIsFollowedEndsAtOnce();
 
 private:
@@ -47,19 +50,105 @@ void TestForm1Printing::initTestCase() {
 
 namespace {
 
-// The job messages the window shows, which wait for the operator without holding the window.
-QStringList shownJobMessages() {
-    QStringList texts;
+// The job message boxes the window shows, which wait for the operator without holding the
+// window.
+QList<QMessageBox*> openJobBoxes() {
+    QList<QMessageBox*> boxes;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box && box->isVisible() && !box->isModal()) {
-            texts << box->text();
+            boxes << box;
         }
+    }
+    return boxes;
+}
+
+QStringList shownJobMessages() {
+    QStringList texts;
+    for (const QMessageBox* box : openJobBoxes()) {
+        texts << box->text();
     }
     return texts;
 }
 
+// Notes each job message box the window shows, with its text then, and the most boxes open at
+// once.
+class ShownBoxes final : public QObject {
+public:
+    ShownBoxes() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ShownBoxes() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    QStringList texts;
+    qsizetype mostOpen = 0;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(target);
+        if (event->type() == QEvent::Show && box && !box->isModal()) {
+            texts << box->text();
+            mostOpen = std::max(mostOpen, shownJobMessages().size());
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+// The printer runs out of paper during the job, and the scheduler stops it for that: the fault
+// is told in one box, whose text follows the news to the stopped printer, and once the operator
+// has closed it nothing more is told of the fault. With paper in and the printer started again,
+// a box says that the job has printed.
+void TestForm1Printing::paperRunOutIsToldInOneBox() {
+    QVERIFY(
+        scheduler.runCommand("lpadmin", {"-p", "carta", "-E", "-v", "cartelle-test:media-empty"})
+            .isEmpty());
+    QVERIFY(scheduler.makeDefault(QStringLiteral("carta")).isEmpty());
+    const auto restore = qScopeGuard([this] { scheduler.makeDefault(QStringLiteral("cartelle")); });
+    print::JobFollower follower(100ms, 5s);
+    Form1 window(print::makeSystemPrinter(5s, &follower), &follower);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const ShownBoxes shown;
+
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdStampa"), Qt::LeftButton);
+    QCOMPARE(follower.following(), std::size_t{1});
+    const QRegularExpression stopped(
+        "^La stampante «carta» è ferma: carta esaurita.*«Cassetto 1 vuoto».*Il lavoro \\d+ "
+        "aspetta in coda",
+        QRegularExpression::DotMatchesEverythingOption);
+    QTRY_VERIFY_WITH_TIMEOUT(shownJobMessages().size() == 1 &&
+                                 stopped.match(shownJobMessages().first()).hasMatch(),
+                             20000);
+    // A few more looks at the stopped printer, which change nothing.
+    std::size_t looks = follower.looksTaken();
+    QTRY_VERIFY_WITH_TIMEOUT(follower.looksTaken() >= looks + 3, 20000);
+    QCOMPARE(shownJobMessages().size(), 1);
+    QVERIFY2(stopped.match(shownJobMessages().first()).hasMatch(),
+             qPrintable(shownJobMessages().first()));
+    QCOMPARE(shown.texts.size(), 1);
+    // Told as it stood, never with the fault half reported.
+    QVERIFY2(shown.texts.first().contains("carta esaurita") &&
+                 shown.texts.first().contains("«Cassetto 1 vuoto»"),
+             qPrintable(shown.texts.first()));
+
+    QTest::mouseClick(openJobBoxes().first()->button(QMessageBox::Ok), Qt::LeftButton);
+    looks = follower.looksTaken();
+    QTRY_VERIFY_WITH_TIMEOUT(follower.looksTaken() >= looks + 3, 20000);
+    QCOMPARE(shownJobMessages(), QStringList());
+
+    // Paper in, and the printer started again.
+    QVERIFY(
+        scheduler.runCommand("lpadmin", {"-p", "carta", "-v", "cartelle-test:print"}).isEmpty());
+    QVERIFY(scheduler.runCommand("cupsenable", {"carta"}).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(follower.following(), std::size_t{0}, 20000);
+    QTRY_COMPARE(shownJobMessages().size(), 1);
+    QVERIFY2(QRegularExpression("^Il lavoro \\d+ sulla stampante «carta» ora è stato stampato\\.$")
+                 .match(shownJobMessages().first())
+                 .hasMatch(),
+             qPrintable(shownJobMessages().first()));
+    QCOMPARE(shown.texts.size(), 2);
+    QCOMPARE(shown.mostOpen, 1);
+}
 
 // The first job waits on a stopped printer, and the window says so; with that message still
 // open, the operator prints again, and hears of the second job too. Once the printer is
