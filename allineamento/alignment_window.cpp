@@ -1,5 +1,6 @@
 #include "allineamento/alignment_window.h"
 
+#include "keyboard/alt_letters.h"
 #include "print/cups_sink.h"
 #include "print/job_messages.h"
 #include "print/printer_destination.h"
@@ -68,6 +69,7 @@ AlignmentWindow::AlignmentWindow(std::chrono::milliseconds stallTimeout,
     setWindowTitle(title);
     createControls();
     layOut();
+    keepAltLettersOutOfFields(*this);
     connect(retryButton, &QPushButton::clicked, this, &AlignmentWindow::loadDefaultPrinter);
     connect(testPageButton, &QPushButton::clicked, this, &AlignmentWindow::printTestPage);
     connect(saveButton, &QPushButton::clicked, this, &AlignmentWindow::saveCorrection);

@@ -34,6 +34,8 @@ private slots:
     void messageGoesOnceTheValueIsMended_data();
     void messageGoesOnceTheValueIsMended();
     void altKeysAreUniqueAndClearOfDescenders();
+    void altKeyOfAnIdleButtonTypesNothing_data();
+    void altKeyOfAnIdleButtonTypesNothing();
     void badSavedValueIsShownAndCanBeReplaced();
     void noDefaultPrinterIsAMessageAndARetry();
     void testPageOnAStoppedPrinterIsTold();
@@ -309,6 +311,48 @@ void TestAlignmentWindow::altKeysAreUniqueAndClearOfDescenders() {
     QTest::keyClick(QApplication::focusWidget(), QKeySequence::mnemonic(testPage->text())[0].key(),
                     Qt::AltModifier);
     QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 1, 10000); // a button pressed by its key animates
+}
+
+void TestAlignmentWindow::altKeyOfAnIdleButtonTypesNothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("idle"); // the button whose key it is, off or hidden
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Salva, off while nothing is to save") << ""
+                                                         << "save" << int(Qt::Key_S);
+    QTest::newRow("the test page, off while a change waits") << "1"
+                                                             << "testPage" << int(Qt::Key_D);
+    QTest::newRow("Riprova, hidden while there is a printer") << ""
+                                                              << "retry" << int(Qt::Key_R);
+    QTest::newRow("a letter of no control") << ""
+                                            << "" << int(Qt::Key_K);
+}
+
+// Qt leaves the Alt key of a button that is off or hidden inactive; pressed in a field, it
+// must not type its letter there.
+void TestAlignmentWindow::altKeyOfAnIdleButtonTypesNothing() {
+    QFETCH(QString, typed);
+    QFETCH(QString, idle);
+    QFETCH(int, key);
+    AlignmentWindow window(5s);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QLineEdit* field = valueField(window, "cartelle-offset-x");
+    field->setFocus();
+    if (!typed.isEmpty()) {
+        type(field, typed);
+    }
+    const QString before = field->text();
+    if (!idle.isEmpty()) {
+        QPushButton* pressed = button(window, idle.toLatin1());
+        QVERIFY(!pressed->isEnabled() || !pressed->isVisibleTo(&window));
+    }
+
+    QTest::keyClick(field, Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(field->text(), before);
+    QTest::keyClick(field, Qt::Key(key), Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(field->text(), before);
 }
 
 // One bad value in the file: it is marked in its field, and the three good ones stay, so that

@@ -59,6 +59,7 @@ private slots:
     void moneyIsSetFromTheKeyboard();
     void badMoneyIsMarkedAndNamed_data();
     void badMoneyIsMarkedAndNamed();
+    void stopKeyTypesNothingWhileNoSearchRuns();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -883,6 +884,21 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed() {
     emit edit->textEdited(edit->text());
     QVERIFY(!edit->property("problem").toBool());
     QCOMPARE(text("problemaSoldi"), QString());
+}
+
+// «Ferma» is off while no search runs, and Qt then leaves its Alt key inactive: Alt+F in the
+// number field must not type an f there.
+void TestVerificaWindow::stopKeyTypesNothingWhileNoSearchRuns() {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(!control<QPushButton>("fermaRicerca")->isEnabled());
+    auto* field = control<QLineEdit>("numeroEstratto");
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("4"));
+    QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(field->text(), QStringLiteral("4"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(control<QPushButton>("numero4")->isChecked());
 }
 
 QTEST_MAIN(TestVerificaWindow)
