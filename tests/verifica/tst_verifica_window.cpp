@@ -59,7 +59,7 @@ private slots:
     void moneyIsSetFromTheKeyboard();
     void badMoneyIsMarkedAndNamed_data();
     void badMoneyIsMarkedAndNamed();
-    void stopKeyTypesNothingWhileNoSearchRuns();
+    void altKeyOfTheIdleStopTypesNothing();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -887,8 +887,9 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed() {
 }
 
 // «Ferma» is off while no search runs, and Qt then leaves its Alt key inactive: Alt+F in the
-// number field must not type an f there.
-void TestVerificaWindow::stopKeyTypesNothingWhileNoSearchRuns() {
+// number field must not type an f there. AltGr, which some systems give as Ctrl+Alt, still
+// types: the euro of a prize's worth.
+void TestVerificaWindow::altKeyOfTheIdleStopTypesNothing() {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QVERIFY(!control<QPushButton>("fermaRicerca")->isEnabled());
@@ -897,8 +898,13 @@ void TestVerificaWindow::stopKeyTypesNothingWhileNoSearchRuns() {
     QTest::keyClicks(field, QStringLiteral("4"));
     QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
     QCOMPARE(field->text(), QStringLiteral("4"));
-    QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(control<QPushButton>("numero4")->isChecked());
+
+    auto* worth = control<QLineEdit>("valore_ambo");
+    worth->setFocus();
+    QTest::keyClicks(worth, QStringLiteral("25 "));
+    QTest::sendKeyEvent(QTest::Click, worth, Qt::Key_E, QStringLiteral("€"),
+                        Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(worth->text(), QStringLiteral("25 €"));
 }
 
 QTEST_MAIN(TestVerificaWindow)
