@@ -1,5 +1,6 @@
 #include "allineamento/alignment_window.h"
 
+#include "keyboard/alt_letters.h"
 #include "print/cups_sink.h"
 #include "print/job_messages.h"
 #include "print/printer_destination.h"
@@ -45,9 +46,9 @@ const QString howToRead = QStringLiteral(
     "<li>Salvare, stampare di nuovo la pagina di prova e ripetere finché entrambe le croci "
     "cadono al loro posto.</li></ol>");
 
-// "da −10 a +10 mm", with a true minus sign.
+// "da −10 a +10 mm", beside the field and in what is said of a value beyond them.
 QString limitsOf(const print::CorrectionValue& value) {
-    return QString::fromStdString(print::limitsText(value)).replace('-', QChar(0x2212));
+    return QString::fromStdString(print::limitsText(value));
 }
 
 const QString invalidStyle = QStringLiteral("QLineEdit { border: 2px solid #b00020; }");
@@ -68,6 +69,7 @@ AlignmentWindow::AlignmentWindow(std::chrono::milliseconds stallTimeout,
     setWindowTitle(title);
     createControls();
     layOut();
+    keepAltLettersOutOfFields(*this);
     connect(retryButton, &QPushButton::clicked, this, &AlignmentWindow::loadDefaultPrinter);
     connect(testPageButton, &QPushButton::clicked, this, &AlignmentWindow::printTestPage);
     connect(saveButton, &QPushButton::clicked, this, &AlignmentWindow::saveCorrection);
@@ -84,12 +86,12 @@ void AlignmentWindow::createControls() {
         auto* field = new QLineEdit(this);
         field->setObjectName(QString::fromLatin1(print::correctionValues[index].option));
         field->setAccessibleName(plainLabel(index));
-        connect(field, &QLineEdit::textEdited, this, &AlignmentWindow::updateButtons);
+        connect(field, &QLineEdit::textEdited, this, &AlignmentWindow::valuesEdited);
         values[index] = field;
     }
     retryButton = new QPushButton(QStringLiteral("&Riprova"), this);
     retryButton->setObjectName(QStringLiteral("retry"));
-    testPageButton = new QPushButton(QStringLiteral("Stampa &pagina di prova"), this);
+    testPageButton = new QPushButton(QStringLiteral("Stampa pagina &di prova"), this);
     testPageButton->setObjectName(QStringLiteral("testPage"));
     saveButton = new QPushButton(QStringLiteral("&Salva"), this);
     saveButton->setObjectName(QStringLiteral("save"));
@@ -229,36 +231,46 @@ std::optional<print::Correction> AlignmentWindow::enteredCorrection() const {
     return correction;
 }
 
-// The test page shows the saved correction, so it waits until the values are saved; a value
-// that is not valid is said at once, with its limits.
+bool AlignmentWindow::hasUnsavedValues() const {
+    return !printerName.empty() && (!savedCorrection || savedCorrection != enteredCorrection());
+}
+
+// The test page shows the saved correction, so it waits until the values are saved.
 void AlignmentWindow::updateButtons() {
     const bool known = !printerName.empty();
+    for (QLineEdit* field : values) {
+        field->setEnabled(known);
+    }
+    const bool unsaved = hasUnsavedValues();
+    saveButton->setEnabled(unsaved && enteredCorrection().has_value());
+    testPageButton->setEnabled(known && !unsaved);
+}
+
+// What is typed is said at once, from the four values as they stand: each value that is not
+// valid, with its limits; else that the values wait to be saved; else nothing, so that a
+// message about a value goes once the value is mended.
+void AlignmentWindow::valuesEdited() {
+    updateButtons();
     QStringList refused;
     for (std::size_t index = 0; index < values.size(); ++index) {
         const print::CorrectionValue& value = print::correctionValues[index];
         QLineEdit* field = values[index];
-        field->setEnabled(known);
         const bool valid =
-            !known || print::validTenths(value, field->text().trimmed().toStdString());
-        if (field->isModified()) {
-            markValid(field, valid);
-        }
-        if (!valid && field->isModified()) {
+            print::validTenths(value, field->text().trimmed().toStdString()).has_value();
+        markValid(field, valid);
+        if (!valid) {
             refused << QStringLiteral("«%1» non va bene per «%2»: serve un numero %3, con al più "
                                       "un decimale")
-                           .arg(field->text(), plainLabel(index),
-                                QString::fromStdString(print::limitsText(value)));
+                           .arg(field->text(), plainLabel(index), limitsOf(value));
         }
     }
-    const std::optional<print::Correction> entered = enteredCorrection();
-    const bool unsaved = known && (!savedCorrection || savedCorrection != entered);
-    saveButton->setEnabled(unsaved && entered.has_value());
-    testPageButton->setEnabled(known && !unsaved);
     if (!refused.isEmpty()) {
         say(refused.join(QStringLiteral("; ")) + QStringLiteral("."), true);
-    } else if (unsaved && savedCorrection) {
+    } else if (hasUnsavedValues()) {
         say(QStringLiteral("Modifiche non salvate: salvarle per provarle sulla pagina di prova."),
             false);
+    } else {
+        say({}, false);
     }
 }
 

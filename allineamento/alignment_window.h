@@ -42,7 +42,9 @@ private:
     void showStoredValues(const print::StoredOptions& stored);
     // The correction typed, when every value is valid.
     std::optional<print::Correction> enteredCorrection() const;
+    bool hasUnsavedValues() const;
     void updateButtons();
+    void valuesEdited();
     void say(const QString& text, bool isError);
 
     std::chrono::milliseconds stallTimeout;

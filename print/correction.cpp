@@ -30,6 +30,9 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The true minus sign, U+2212, as the window's labels and the test page's rulers write it.
+const std::string minusSign = "\u2212";
+
 // "+1,5" and "-0,3": the sign always shown but for 0, the decimal comma of Italian.
 std::string signedItalian(std::int32_t tenths) {
     std::string text(tenths > 0 ? "+" : "");
@@ -85,8 +88,8 @@ std::optional<std::int32_t> validTenths(const CorrectionValue& value, std::strin
 }
 
 std::string limitsText(const CorrectionValue& value) {
-    return "da " + signedItalian(-value.limitTenths) + " a " + signedItalian(value.limitTenths) +
-           " " + value.unit;
+    return "da " + minusSign + tenthsText(value.limitTenths, ',') + " a " +
+           signedItalian(value.limitTenths) + " " + value.unit;
 }
 
 std::string destinationName(const cups_dest_t& destination) {

@@ -66,7 +66,7 @@ std::optional<std::int32_t> tenthsFromText(std::string_view text);
 // types it: a number with at most one decimal within the value's limit. Nothing otherwise.
 std::optional<std::int32_t> validTenths(const CorrectionValue& value, std::string_view text);
 
-// The limits of a value for a person: "da -10,0 a +10,0 mm".
+// The limits of a value for a person, with a true minus sign: "da −10 a +10 mm".
 std::string limitsText(const CorrectionValue& value);
 
 // The correction that the options of the destination `name` hold; a value that is not set is

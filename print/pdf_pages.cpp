@@ -36,12 +36,13 @@ PdfPages::~PdfPages() {
     }
 }
 
-void PdfPages::setFont(const QString& face, double points) {
-    if (font.family() == face && font.pointSizeF() == points) {
+void PdfPages::setFont(const QString& face, double points, int stretch) {
+    if (font.family() == face && font.pointSizeF() == points && font.stretch() == stretch) {
         return;
     }
     font.setFamily(face);
     font.setPointSizeF(points);
+    font.setStretch(stretch);
     shapes.clear();
 }
 
@@ -85,12 +86,13 @@ void PdfPages::drawLabel(const QString& text, double x, double y, Qt::Alignment 
     } else if (alignment & Qt::AlignHCenter) {
         at.rx() -= width / 2;
     }
-    // From the baseline: digits stand between it and the cap height.
-    const double digits = metrics.capHeight();
+    // The baseline, from the top, the bottom or the middle of the box.
     if (alignment & Qt::AlignTop) {
-        at.ry() += digits;
+        at.ry() += metrics.ascent();
+    } else if (alignment & Qt::AlignBottom) {
+        at.ry() -= metrics.descent();
     } else if (alignment & Qt::AlignVCenter) {
-        at.ry() += digits / 2;
+        at.ry() += (metrics.ascent() - metrics.descent()) / 2;
     }
     painter.drawText(at, text);
 }

@@ -30,8 +30,9 @@ public:
     // Ends an unfinished document without checking it.
     ~PdfPages();
 
-    // The face and size of later text; a face the system lacks becomes its closest serif.
-    void setFont(const QString& face, double points);
+    // The face, size and width (in percent of the face's own) of later text; a face the system
+    // lacks becomes its closest serif.
+    void setFont(const QString& face, double points, int stretch = QFont::Unstretched);
     // The number's decimal digits with the top left corner of their line at (x, y). Where
     // `blankBehind`, the box of that line is filled white first.
     void drawNumber(std::int16_t number, double x, double y, bool blankBehind);
@@ -40,9 +41,10 @@ public:
     // Text in the current font at (x, y) as given, without the correction: for notes on the
     // page that mark no position.
     void drawNote(const QString& text, double x, double y);
-    // Text in the current font placed about (x, y) as `alignment` says (left, right or centred
-    // across; top, bottom or centred down), with the correction applied to (x, y): for the
-    // labels of a mark.
+    // Text in the current font whose box (its advance across, the font's ascent to its descent
+    // down, as PDF readers take a word's box) is placed about (x, y) as `alignment` says (left,
+    // right or centred across; top, bottom or centred down), with the correction applied to
+    // (x, y): for the labels of a mark.
     void drawLabel(const QString& text, double x, double y, Qt::Alignment alignment);
     // Finish the current page and begin the next; false when the writer could not.
     bool newPage();

@@ -14,7 +14,12 @@ namespace {
 
 constexpr double lineWidthPoints = 0.25;
 constexpr double noteFontPoints = 8;
-constexpr double labelFontPoints = 4;
+// The rulers' labels: over 2 mm high, and at three quarters of the face's width so that two
+// labels 2 mm apart ("−4", "−2") stay apart.
+constexpr double labelFontPoints = 6;
+constexpr int labelStretch = 75;
+// The white between a label and the ticks beside it.
+constexpr double labelClearance = 0.3;
 constexpr double noteX = 10;
 constexpr double noteY = 6;
 
@@ -66,13 +71,16 @@ void drawMark(PdfPages& pages, Position at) {
         pages.drawLine(x + offset, y, x + offset, y - tickLength(step), lineWidthPoints);
         pages.drawLine(x, y + offset, x - tickLength(step), y + offset, lineWidthPoints);
     }
-    // Across, just above the ticks; down, beyond the reach of the labels across, so that the two
-    // never meet in the corner the rulers share.
-    const double clear = tickLength(0) + 0.3;
+    // On the positive side each ruler has its arm to itself, and the labels stand just beyond
+    // its longest ticks. The negative halves share the corner above and left of the crosshair,
+    // where each ruler's ticks cross the other's labels; there the labels stand beyond the other
+    // ruler's reach. At the bottom mark this also keeps every label in the white between the
+    // card's columns and rows.
     for (const int millimetres : rulerLabels) {
-        pages.drawLabel(rulerLabel(millimetres), x + millimetres, y - clear,
+        const double beyond = (millimetres < 0 ? rulerReach : tickLength(0)) + labelClearance;
+        pages.drawLabel(rulerLabel(millimetres), x + millimetres, y - beyond,
                         Qt::AlignHCenter | Qt::AlignBottom);
-        pages.drawLabel(rulerLabel(millimetres), x - rulerReach - 0.6, y + millimetres,
+        pages.drawLabel(rulerLabel(millimetres), x - beyond, y + millimetres,
                         Qt::AlignRight | Qt::AlignVCenter);
     }
 }
@@ -87,7 +95,7 @@ QString noteText(const PrintTarget& target) {
 void drawPage(QIODevice& device, const PrintTarget& target, DocumentSink& sink) {
     PdfPages pages(device, target.correction);
     drawSampleNumbers(pages);
-    pages.setFont(QString::fromLatin1(cardFontFace), labelFontPoints);
+    pages.setFont(QString::fromLatin1(cardFontFace), labelFontPoints, labelStretch);
     drawMark(pages, numberPosition(1, 1, 1));
     drawMark(pages, numberPosition(cards::CardState::rowCount, cards::CardState::columnCount,
                                    CardPrinter::slotsPerPage));

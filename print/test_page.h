@@ -12,7 +12,8 @@ namespace print {
 // of the top card and the last cell of the bottom card, a crosshair marks the cell's point (the
 // top left corner of its number), with a millimetre ruler along each of its arms: ticks every
 // 0.5 mm up to 5 mm either way, longer at each millimetre, longest at 0 and 5, every second
-// millimetre numbered with its sign (right and down are positive). A note along the top edge
+// millimetre numbered with its sign (right and down are positive), in labels over 2 mm high
+// that stand clear of the other ruler's ticks. A note along the top edge
 // names the printer and the correction in force, and says how the rulers read.
 //
 // Returns the printer it went to, with the correction it was drawn with. Throws PrintError as a

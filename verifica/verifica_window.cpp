@@ -1,6 +1,7 @@
 #include "verifica/verifica_window.h"
 
 #include "italian/articles.h"
+#include "keyboard/alt_letters.h"
 #include "verifica/board_panel.h"
 #include "verifica/card_panel.h"
 #include "verifica/draw_bar.h"
@@ -105,6 +106,8 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
             hall->close();
         }
     });
+    // The key of a button that is off (Alt+F while no search runs) types nothing in a field.
+    keepAltLettersOutOfFields(*this);
 
     BoardFile::Loaded loaded = boardFile.load();
     evening = loaded.evening;

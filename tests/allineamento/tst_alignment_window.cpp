@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -30,6 +31,11 @@ private slots:
     void decimalMarkOfAnyLocale_data();
     void decimalMarkOfAnyLocale();
     void valueBeyondItsLimitIsRefused();
+    void messageGoesOnceTheValueIsMended_data();
+    void messageGoesOnceTheValueIsMended();
+    void altKeysAreUniqueAndClearOfDescenders();
+    void altKeyOfAnIdleButtonTypesNothing_data();
+    void altKeyOfAnIdleButtonTypesNothing();
     void badSavedValueIsShownAndCanBeReplaced();
     void noDefaultPrinterIsAMessageAndARetry();
     void testPageOnAStoppedPrinterIsTold();
@@ -198,9 +204,11 @@ void TestAlignmentWindow::valueBeyondItsLimitIsRefused() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QLineEdit* field = valueField(window, "cartelle-offset-x");
     type(field, QStringLiteral("12"));
+    // The limits are said as they stand beside the field, with the same minus sign.
     QCOMPARE(shown(window, "message"),
-             QStringLiteral("«12» non va bene per «Spostamento orizzontale»: serve un numero da "
-                            "-10 a +10 mm, con al più un decimale."));
+             QStringLiteral("«12» non va bene per «Spostamento orizzontale»: serve un numero %1, "
+                            "con al più un decimale.")
+                 .arg(shown(window, "cartelle-offset-x-limiti")));
     QVERIFY(field->property("invalid").toBool());
     QVERIFY(!button(window, "save")->isEnabled());
     type(field, QStringLiteral("1.25")); // two decimals
@@ -208,6 +216,143 @@ void TestAlignmentWindow::valueBeyondItsLimitIsRefused() {
     type(field, QStringLiteral("10"));
     QVERIFY(!field->property("invalid").toBool());
     QVERIFY(button(window, "save")->isEnabled());
+}
+
+void TestAlignmentWindow::messageGoesOnceTheValueIsMended_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("typed"); // "\b" is the backspace key
+    QTest::addColumn<QString>("message");
+    const QString unsaved =
+        QStringLiteral("Modifiche non salvate: salvarle per provarle sulla pagina di prova.");
+
+    QTest::newRow("back to the saved value") << ""
+                                             << "cartelle-offset-x"
+                                             << "12\b\b0"
+                                             << "";
+    QTest::newRow("to a value to save") << ""
+                                        << "cartelle-offset-x"
+                                        << "12\b" << unsaved;
+    QTest::newRow("two decimals cut to one") << ""
+                                             << "cartelle-stretch-y"
+                                             << "1,25\b" << unsaved;
+    QTest::newRow("a bad saved value replaced")
+        << "Dest Ufficio cartelle-offset-y=-0.3 cartelle-stretch-x=tre\n"
+        << "cartelle-stretch-x"
+        << "3" << unsaved;
+    // Another value that is still bad stays said.
+    QTest::newRow("another bad value")
+        << "Dest Ufficio cartelle-stretch-x=tre\n"
+        << "cartelle-offset-x"
+        << "12\b"
+        << "«tre» non va bene per «Allungamento orizzontale»: serve un numero da −20 a +20 ‰, "
+           "con al più un decimale.";
+}
+
+// A value mended from the keyboard takes its message away: what the window says is the four
+// values as they stand.
+void TestAlignmentWindow::messageGoesOnceTheValueIsMended() {
+    QFETCH(QString, saved);
+    QFETCH(QString, option);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QVERIFY(scheduler.writeSavedOptions(saved).isEmpty());
+    AlignmentWindow window(5s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit* field = valueField(window, option.toLatin1());
+    type(field, typed);
+
+    QCOMPARE(shown(window, "message"), message);
+    QVERIFY(!field->property("invalid").toBool());
+}
+
+// Every button and field has an Alt key of its own, on a letter that no descender of the
+// window's font cuts through; each key reaches its control.
+void TestAlignmentWindow::altKeysAreUniqueAndClearOfDescenders() {
+    AlignmentWindow window(5s);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QMap<int, QString> keys;
+    const auto keyOf = [&](const QString& text, const QString& name) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(name + ": no Alt key"));
+        const int key = mnemonic[0].key();
+        const QString letter = QKeySequence(key).toString();
+        QVERIFY2(
+            !keys.contains(key),
+            qPrintable(QStringLiteral("Alt+%1: %2 and %3").arg(letter, keys.value(key), name)));
+        QVERIFY2(!QStringLiteral("GJPQY").contains(letter),
+                 qPrintable(QStringLiteral("Alt+%1 of %2: its underline is lost in the "
+                                           "descender")
+                                .arg(letter, name)));
+        keys.insert(key, name);
+    };
+    for (QAbstractButton* control : window.findChildren<QAbstractButton*>()) {
+        keyOf(control->text(), control->objectName());
+    }
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy()) {
+            keyOf(label->text(), label->buddy()->objectName());
+        }
+    }
+    QCOMPARE(keys.size(), 7); // three buttons and four fields
+
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy()) {
+            QTest::keyClick(&window, QKeySequence::mnemonic(label->text())[0].key(),
+                            Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), label->buddy());
+        }
+    }
+    QPushButton* testPage = button(window, "testPage");
+    QSignalSpy pressed(testPage, &QPushButton::clicked);
+    QTest::keyClick(QApplication::focusWidget(), QKeySequence::mnemonic(testPage->text())[0].key(),
+                    Qt::AltModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 1, 10000); // a button pressed by its key animates
+}
+
+void TestAlignmentWindow::altKeyOfAnIdleButtonTypesNothing_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("idle"); // the button whose key it is, off or hidden
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Salva, off while nothing is to save") << ""
+                                                         << "save" << int(Qt::Key_S);
+    QTest::newRow("the test page, off while a change waits") << "1"
+                                                             << "testPage" << int(Qt::Key_D);
+    QTest::newRow("Riprova, hidden while there is a printer") << ""
+                                                              << "retry" << int(Qt::Key_R);
+    QTest::newRow("a letter of no control") << ""
+                                            << "" << int(Qt::Key_K);
+}
+
+// Qt leaves the Alt key of a button that is off or hidden inactive; pressed in a field, it
+// must not type its letter there.
+void TestAlignmentWindow::altKeyOfAnIdleButtonTypesNothing() {
+    QFETCH(QString, typed);
+    QFETCH(QString, idle);
+    QFETCH(int, key);
+    AlignmentWindow window(5s);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QLineEdit* field = valueField(window, "cartelle-offset-x");
+    field->setFocus();
+    if (!typed.isEmpty()) {
+        type(field, typed);
+    }
+    const QString before = field->text();
+    if (!idle.isEmpty()) {
+        QPushButton* pressed = button(window, idle.toLatin1());
+        QVERIFY(!pressed->isEnabled() || !pressed->isVisibleTo(&window));
+    }
+
+    QTest::keyClick(field, Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(field->text(), before);
+    QTest::keyClick(field, Qt::Key(key), Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(field->text(), before);
 }
 
 // One bad value in the file: it is marked in its field, and the three good ones stay, so that

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -22,6 +23,7 @@ class TestTestPage : public QObject {
 private slots:
     void initTestCase();
     void marksStandWhereTheCellsAreCorrected();
+    void rulerLabelsAreLargeAndClearOfTheCrossingTicks();
 
 private:
     PrivateScheduler scheduler;
@@ -33,6 +35,46 @@ const QString genericPdfPpd =
     QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
 constexpr int dotsPerInch = 600;
 constexpr double millimetresPerDot = 25.4 / dotsPerInch;
+
+// The correction set for the queue, and the lpoptions line that sets it, in mixed capitals.
+const print::Correction correction{13, -8, 60, -45};
+const QString correctionLine =
+    QStringLiteral("Dest Ufficio Cartelle-Offset-X=1.3 cartelle-offset-y=-0.8 "
+                   "cartelle-stretch-x=6 CARTELLE-STRETCH-Y=-4.5\n");
+
+// The points of the two crosshairs, before the correction: the first cell of the top card and
+// the last of the bottom one.
+const std::pair<double, double> markPoints[] = {{40.0, 18.0}, {176.0, 269.0}};
+
+const QRegularExpression rulerLabel(QStringLiteral("^[+−][24]$"));
+
+// The longest ticks of a ruler, at 0 and at its ends.
+constexpr double longestTick = 2.5;
+
+// Where the ticks between two corners reach on the page, as the correction moves them, with half
+// the width of their lines.
+QRectF tickArea(double left, double top, double right, double bottom) {
+    const double halfLine = 0.25 * 25.4 / 72 / 2;
+    return QRectF(QPointF(correction.x(left), correction.y(top)),
+                  QPointF(correction.x(right), correction.y(bottom)))
+        .adjusted(-halfLine, -halfLine, halfLine, halfLine);
+}
+
+// The box of the label `text` centred on `middle` (across, or down) within 0.1 mm, before the
+// arm at `arm` (above it, or left of it); a null box when there is none.
+QRectF labelBox(const QList<PdfWord>& labels, const QString& text, double middle, bool across,
+                double arm) {
+    for (const PdfWord& word : labels) {
+        const QRectF box(word.xMillimetres, word.yMillimetres, word.widthMillimetres,
+                         word.heightMillimetres);
+        const double centre = across ? box.center().x() : box.center().y();
+        const double end = across ? box.bottom() : box.right();
+        if (word.text == text && std::abs(centre - middle) < 0.1 && end < arm) {
+            return box;
+        }
+    }
+    return {};
+}
 
 // The sample number of each cell: the highest its column holds.
 int sampleNumber(int column) {
@@ -94,11 +136,7 @@ void TestTestPage::initTestCase() {
 }
 
 void TestTestPage::marksStandWhereTheCellsAreCorrected() {
-    const print::Correction correction{13, -8, 60, -45};
-    QVERIFY(scheduler
-                .writeUserOptions("Dest Ufficio Cartelle-Offset-X=1.3 cartelle-offset-y=-0.8 "
-                                  "cartelle-stretch-x=6 CARTELLE-STRETCH-Y=-4.5\n")
-                .isEmpty());
+    QVERIFY(scheduler.writeUserOptions(correctionLine).isEmpty());
 
     print::CupsSink sink;
     print::printTestPage(sink);
@@ -125,13 +163,9 @@ void TestTestPage::marksStandWhereTheCellsAreCorrected() {
     }
     QList<PdfPage> numbersOnly = pages;
     QStringList note;
-    QList<PdfWord> labels;
-    const QRegularExpression rulerLabel(QStringLiteral("^[+−][24]$"));
     numbersOnly[0].words.removeIf([&](const PdfWord& word) {
         const bool isNumber = word.heightMillimetres > 10;
-        if (!isNumber && rulerLabel.match(word.text).hasMatch()) {
-            labels << word;
-        } else if (!isNumber) {
+        if (!isNumber && !rulerLabel.match(word.text).hasMatch()) {
             note << word.text;
         }
         return !isNumber;
@@ -143,31 +177,9 @@ void TestTestPage::marksStandWhereTheCellsAreCorrected() {
              QStringLiteral("Pagina di prova — stampante «Ufficio» — spostamento x +1,3 mm, y "
                             "-0,8 mm; allungamento x +6 ‰, y -4,5 ‰ — righelli in mm, + verso "
                             "destra e verso il basso"));
-    // Each ruler numbered at −4, −2, +2 and +4 mm, the labels where the correction puts those
-    // millimetres: across above the horizontal arm, down left of the vertical ruler's reach.
-    QCOMPARE(labels.size(), 16);
-    for (const auto& [x, y] : {std::pair{40.0, 18.0}, std::pair{176.0, 269.0}}) {
-        for (int millimetres : {-4, -2, 2, 4}) {
-            const QString text = (millimetres > 0 ? QStringLiteral("+") : QStringLiteral("−")) +
-                                 QString::number(std::abs(millimetres));
-            const auto across = std::find_if(labels.begin(), labels.end(), [&](const PdfWord& w) {
-                return w.text == text &&
-                       std::abs(w.xMillimetres - correction.x(x + millimetres)) < 1 &&
-                       w.yMillimetres < correction.y(y) && w.yMillimetres > correction.y(y) - 6;
-            });
-            QVERIFY2(across != labels.end(), qPrintable(text));
-            const auto down = std::find_if(labels.begin(), labels.end(), [&](const PdfWord& w) {
-                return w.text == text &&
-                       std::abs(w.yMillimetres - correction.y(y + millimetres)) < 1 &&
-                       w.xMillimetres < correction.x(x) - print::rulerReach &&
-                       w.xMillimetres > correction.x(x) - 9;
-            });
-            QVERIFY2(down != labels.end(), qPrintable(text));
-        }
-    }
 
     // The crosshairs on the point of the first cell of the top card and the last of the bottom.
-    for (const auto& [x, y] : {std::pair{40.0, 18.0}, std::pair{176.0, 269.0}}) {
+    for (const auto& [x, y] : markPoints) {
         const double markX = correction.x(x);
         const double markY = correction.y(y);
         // 8 mm about the mark, which reaches 6 mm.
@@ -187,6 +199,51 @@ void TestTestPage::marksStandWhereTheCellsAreCorrected() {
                                 .arg(foundY)
                                 .arg(markX)
                                 .arg(markY)));
+    }
+}
+
+// Each ruler numbered at −4, −2, +2 and +4 mm, each label centred on its millimetre, over 2 mm
+// high, apart from the other labels across, and its box clear of the ticks of the ruler that
+// crosses its own, as poppler reads the page the device received.
+void TestTestPage::rulerLabelsAreLargeAndClearOfTheCrossingTicks() {
+    QVERIFY(scheduler.writeUserOptions(correctionLine).isEmpty());
+    print::CupsSink sink;
+    print::printTestPage(sink);
+    QCOMPARE(scheduler.lastJobWhenDone().value("job-state"), QStringLiteral("completed"));
+    const QList<PdfPage> pages = readPdf(scheduler.deviceFile(QStringLiteral("Ufficio")));
+    QCOMPARE(pages.size(), 1);
+    QList<PdfWord> labels = pages[0].words;
+    labels.removeIf([](const PdfWord& word) { return !rulerLabel.match(word.text).hasMatch(); });
+    QCOMPARE(labels.size(), 16);
+
+    for (const auto& [x, y] : markPoints) {
+        const QRectF acrossTicks =
+            tickArea(x - print::rulerReach, y - longestTick, x + print::rulerReach, y);
+        const QRectF downTicks =
+            tickArea(x - longestTick, y - print::rulerReach, x, y + print::rulerReach);
+        QList<QRectF> acrossLabels;
+        for (const int millimetres : print::rulerLabels) {
+            const QString text = (millimetres > 0 ? QStringLiteral("+") : QStringLiteral("−")) +
+                                 QString::number(std::abs(millimetres));
+            const QString where = QStringLiteral("%1 at (%2, %3)").arg(text).arg(x).arg(y);
+            const QRectF across =
+                labelBox(labels, text, correction.x(x + millimetres), true, correction.y(y));
+            const QRectF down =
+                labelBox(labels, text, correction.y(y + millimetres), false, correction.x(x));
+            QVERIFY2(!across.isNull(), qPrintable(where + ", across: not found"));
+            QVERIFY2(!down.isNull(), qPrintable(where + ", down: not found"));
+            QVERIFY2(across.height() >= 2 && down.height() >= 2,
+                     qPrintable(QStringLiteral("%1: %2 and %3 mm high")
+                                    .arg(where)
+                                    .arg(across.height())
+                                    .arg(down.height())));
+            QVERIFY2(!across.intersects(downTicks), qPrintable(where + ", across: on the ticks"));
+            QVERIFY2(!down.intersects(acrossTicks), qPrintable(where + ", down: on the ticks"));
+            for (const QRectF& other : acrossLabels) {
+                QVERIFY2(!across.intersects(other), qPrintable(where + ", across: on a label"));
+            }
+            acrossLabels << across;
+        }
     }
 }
 

@@ -30,7 +30,7 @@ QList<PdfPage> readPdf(const QString& path) {
     const QString html = runPoppler(QStringLiteral("pdftotext"), {"-bbox", path, "-"});
     static const QRegularExpression element(QStringLiteral(
         R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re"));
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<PdfPage> pages;
     for (const QRegularExpressionMatch& match : element.globalMatch(html)) {
         if (match.capturedLength(1) > 0) {
@@ -38,11 +38,12 @@ QList<PdfPage> readPdf(const QString& path) {
                                  match.captured(2).toDouble() * millimetresPerPoint),
                           {}});
         } else if (!pages.isEmpty()) {
+            const double xMin = match.captured(3).toDouble();
             const double yMin = match.captured(4).toDouble();
             pages.last().words.append(
-                {match.captured(6), match.captured(3).toDouble() * millimetresPerPoint,
-                 yMin * millimetresPerPoint,
-                 (match.captured(5).toDouble() - yMin) * millimetresPerPoint});
+                {match.captured(7), xMin * millimetresPerPoint, yMin * millimetresPerPoint,
+                 (match.captured(6).toDouble() - yMin) * millimetresPerPoint,
+                 (match.captured(5).toDouble() - xMin) * millimetresPerPoint});
         }
     }
     return pages;

@@ -12,6 +12,7 @@ struct PdfWord {
     double xMillimetres; // the word's top left corner
     double yMillimetres;
     double heightMillimetres; // of the word's box, which grows and shrinks with the font size
+    double widthMillimetres;
 };
 
 struct PdfPage {

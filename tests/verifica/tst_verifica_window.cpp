@@ -70,6 +70,7 @@ private slots:
     void theHallOpensAgainAfterARestart();
     void oneWinnerIsSaidInTheSingular();
     void nothingMovesAsTextsChange();
+    void altKeyOfTheIdleStopTypesNothing();
 
 private:
     template <typename Control> Control* control(const QString& name) const {
@@ -1219,6 +1220,25 @@ void TestVerificaWindow::nothingMovesAsTextsChange() {
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(!text("statoRicerca").startsWith(QStringLiteral("Ricerca")), 20000);
     QCOMPARE(places(), before);
+// «Ferma» is off while no search runs, and Qt then leaves its Alt key inactive: Alt+F in the
+// number field must not type an f there. AltGr, which some systems give as Ctrl+Alt, still
+// types: the euro of a prize's worth.
+void TestVerificaWindow::altKeyOfTheIdleStopTypesNothing() {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(!control<QPushButton>("fermaRicerca")->isEnabled());
+    auto* field = control<QLineEdit>("numeroEstratto");
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("4"));
+    QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(field->text(), QStringLiteral("4"));
+
+    auto* worth = control<QLineEdit>("valore_ambo");
+    worth->setFocus();
+    QTest::keyClicks(worth, QStringLiteral("25 "));
+    QTest::sendKeyEvent(QTest::Click, worth, Qt::Key_E, QStringLiteral("€"),
+                        Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(worth->text(), QStringLiteral("25 €"));
 }
 
 QTEST_MAIN(TestVerificaWindow)
