@@ -68,8 +68,11 @@ QRect padded(const QRectF& cell) {
 
 } // namespace
 
+// Above the other windows: a window manager may stack a full-screen window that never takes the
+// focus under the focused one (openbox does), which on the operator's only screen would leave
+// the operator's window in sight of the hall.
 HallScreen::HallScreen(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("HallScreen"));
     setWindowTitle(QStringLiteral("Tombola"));
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -19,8 +19,9 @@ class QScreen;
 // its drawn numbers marked, and its prize. It shows what it is given, and decides nothing.
 //
 // Everything is placed from the screen's width and height alone, in fixed shares, and every
-// text is fitted to its place: nothing it shows can make it larger than its screen. It never
-// takes the keyboard from the operator's window; Esc or a click on it closes it.
+// text is fitted to its place: nothing it shows can make it larger than its screen. It stays
+// above the other windows, the operator's too when they share the screen, and never takes the
+// keyboard from the operator's window; Esc or a click on it closes it.
 class HallScreen : public QWidget {
     Q_OBJECT
 
