@@ -195,7 +195,8 @@ void VerificaWindow::toggleHall(bool open) {
     }
     hall = new HallScreen(this);
     connect(hall, &HallScreen::closed, this, &VerificaWindow::hallClosed);
-    hall->showBoard(board(), panel::playingFor(evening.current()));
+    hall->showBoard(board(), panel::playingFor(evening.current()),
+                    panel::justWon(evening.current()));
     hall->showOn(target);
     activateWindow();
     boardPanel->focusNumberField();
@@ -349,7 +350,8 @@ void VerificaWindow::saveEvening() {
 void VerificaWindow::showBoard() {
     boardPanel->show(board());
     if (hall) {
-        hall->showBoard(board(), panel::playingFor(evening.current()));
+        hall->showBoard(board(), panel::playingFor(evening.current()),
+                        panel::justWon(evening.current()));
     }
     recordPanel->show();
     cardPanel->show(board(), evening.current());
