@@ -15,11 +15,22 @@
 const HallScreen::Colours HallScreen::unlit{QColor(0x8c, 0x8c, 0x8c), QColor(0x1b, 0x1b, 0x1b)};
 const HallScreen::Colours HallScreen::lit{QColor(Qt::white), QColor(0xc6, 0x28, 0x28)};
 const HallScreen::Colours HallScreen::last{QColor(Qt::black), QColor(0xff, 0xd5, 0x4f)};
+// Who won, in the last number's yellow on black (13:1), apart from the white texts.
+const HallScreen::Colours HallScreen::winner{QColor(0xff, 0xd5, 0x4f), QColor(Qt::black)};
 
 namespace {
 
 // The space between two blocks of the tabellone, in cells.
-constexpr double blockGap = 0.4;
+constexpr double blockGap = 0.3;
+// A line of text under the board, as a share of the screen's height.
+constexpr double lineShare = 0.07;
+// Digits have no descender and stand below the ascent: at 1.2 times the label's height their
+// glyphs still fit it, and fill four fifths of it.
+constexpr double digitsShare = 1.2;
+// Text fills about four fifths of a line of its own.
+constexpr double textShare = 0.8;
+// The narrowest a text is made, as a share of its width, before it is made smaller.
+constexpr int narrowest = 75;
 
 QLabel* centredLabel(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
@@ -36,19 +47,26 @@ void paint(QLabel* label, const HallScreen::Colours& colours) {
     label->setAutoFillBackground(true);
 }
 
-// Sets the largest bold pixel size at which `widest` fits the label's width, and at most
-// `heightShare` of its height: digits fill about three quarters of the pixel size, other text
-// needs the whole line.
+// Sets the largest bold pixel size, at most `heightShare` of the label's height, at which
+// `widest` fits its width: a text too wide at that size is first narrowed, down to
+// `narrowest` per cent of its width, and only then made smaller, since from the back of the
+// hall the height of a text counts more than its width.
 void fit(QLabel* label, const QString& widest, double heightShare) {
     QFont font = label->font();
     font.setBold(true);
+    font.setStretch(QFont::Unstretched);
     font.setPixelSize(100);
+    const double room = label->width() * 0.94;
     const int advance = QFontMetrics(font).horizontalAdvance(widest);
-    const double byHeight = label->height() * heightShare;
-    const double byWidth = advance > 0 ? 100.0 * label->width() * 0.94 / advance : byHeight;
+    const double byHeight = std::max(1.0, label->height() * heightShare);
+    const double wanted = advance * byHeight / 100.0;
+    font.setStretch(wanted > room ? std::max(narrowest, static_cast<int>(100 * room / wanted))
+                                  : QFont::Unstretched);
+    const int narrowed = QFontMetrics(font).horizontalAdvance(widest);
+    const double byWidth = narrowed > 0 ? 100.0 * room / narrowed : byHeight;
     int pixels = std::max(1, static_cast<int>(std::min(byHeight, byWidth)));
     font.setPixelSize(pixels);
-    while (pixels > 1 && QFontMetrics(font).horizontalAdvance(widest) > label->width()) {
+    while (pixels > 1 && QFontMetrics(font).horizontalAdvance(widest) > room) {
         font.setPixelSize(--pixels);
     }
     label->setFont(font);
@@ -68,8 +86,11 @@ QRect padded(const QRectF& cell) {
 
 } // namespace
 
+// Above the other windows: a window manager may stack a full-screen window that never takes the
+// focus under the focused one (openbox does), which on the operator's only screen would leave
+// the operator's window in sight of the hall.
 HallScreen::HallScreen(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("HallScreen"));
     setWindowTitle(QStringLiteral("Tombola"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -82,7 +103,7 @@ HallScreen::HallScreen(QWidget* parent)
     setAutoFillBackground(true);
     createBoardPage();
     createCardPage();
-    showBoard(game::Board{}, {});
+    showBoard(game::Board{}, {}, {});
 }
 
 void HallScreen::createBoardPage() {
@@ -96,6 +117,8 @@ void HallScreen::createBoardPage() {
     lastNumber = centredLabel(boardPage, QStringLiteral("salaUltimo"));
     before = centredLabel(boardPage, QStringLiteral("salaPrima"));
     count = centredLabel(boardPage, QStringLiteral("salaEstratti"));
+    won = centredLabel(boardPage, QStringLiteral("salaVincita"));
+    paint(won, winner);
 }
 
 void HallScreen::createCardPage() {
@@ -127,7 +150,8 @@ void HallScreen::showOn(QScreen* screen) {
     showFullScreen();
 }
 
-void HallScreen::showBoard(const game::Board& board, const QString& playingFor) {
+void HallScreen::showBoard(const game::Board& board, const QString& playingFor,
+                           const QString& justWon) {
     const std::optional<int> lastDrawn = board.last();
     for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
         const bool drawn = board.isDrawn(number);
@@ -147,6 +171,7 @@ void HallScreen::showBoard(const game::Board& board, const QString& playingFor) 
                         : QStringLiteral("Precedenti: ") + earlier.join(QStringLiteral("  ")));
     count->setText(QStringLiteral("Estratti: %1").arg(board.count()));
     playing->setText(playingFor);
+    won->setText(justWon);
     fitSideTexts();
     cardPage->hide();
     boardPage->show();
@@ -201,14 +226,19 @@ void HallScreen::closeEvent(QCloseEvent* event) {
     emit closed();
 }
 
-// The board on the left, in its six blocks; on the right, in a column about half the screen's
-// height wide, the prize being played, the last number, the five before it and the count.
+// The board at the top left, in its six blocks, as tall as the three lines of text under it
+// allow and at most as wide as its digits can use; at its right, the last number and the count
+// in a column at least about a third of the screen's height wide. Under both, across the whole
+// screen, the five numbers before the last, the prize being played and who has just won. On a
+// 4:3 screen the board's digits are narrowed to leave the column its room.
 void HallScreen::layOutBoardPage() {
-    const int width = this->width();
-    const int height = this->height();
-    const int margin = std::max(4, static_cast<int>(0.02 * std::min(width, height)));
-    const int sideWidth = static_cast<int>(std::min(0.42 * width, 0.5 * height));
-    const QRect board(margin, margin, width - sideWidth - 3 * margin, height - 2 * margin);
+    const int margin = std::max(4, static_cast<int>(0.02 * std::min(width(), height())));
+    const QRect room = rect().adjusted(margin, margin, -margin, -margin);
+    const int line = static_cast<int>(lineShare * height());
+    const int top = room.height() - 3 * line - margin;
+    const int sideWidth = std::max(static_cast<int>(0.36 * height()),
+                                   room.width() - margin - static_cast<int>(1.6 * top));
+    const QRect board(room.left(), room.top(), room.width() - sideWidth - margin, top);
     const double cellWidth = board.width() / (10 + blockGap);
     const double cellHeight = board.height() / (9 + 2 * blockGap);
     for (int number = game::Board::lowest; number <= game::Board::highest; ++number) {
@@ -218,27 +248,30 @@ void HallScreen::layOutBoardPage() {
         const double y = board.top() + (row + (row / 3) * blockGap) * cellHeight;
         numbers[number]->setGeometry(padded(QRectF(x, y, cellWidth, cellHeight)));
     }
-    fit(numbers[game::Board::lowest], QStringLiteral("88"), 0.95);
+    fit(numbers[game::Board::lowest], QStringLiteral("88"), digitsShare);
     for (QLabel* number : numbers) {
         if (number) {
             number->setFont(numbers[game::Board::lowest]->font());
         }
     }
-    const QRect side(board.right() + 1 + margin, margin, sideWidth, height - 2 * margin);
-    playing->setGeometry(band(side, 0.0, 0.14));
-    lastNumber->setGeometry(band(side, 0.17, 0.50));
-    before->setGeometry(band(side, 0.70, 0.14));
-    count->setGeometry(band(side, 0.87, 0.13));
+    const QRect side(board.right() + 1 + margin, room.top(), sideWidth, top);
+    lastNumber->setGeometry(side.adjusted(0, 0, 0, -line));
+    count->setGeometry(side.left(), side.bottom() + 1 - line, side.width(), line);
+    const int lines = room.bottom() + 1 - 3 * line;
+    before->setGeometry(room.left(), lines, room.width(), line);
+    playing->setGeometry(room.left(), lines + line, room.width(), line);
+    won->setGeometry(room.left(), lines + 2 * line, room.width(), line);
     fitSideTexts();
 }
 
 // The texts that change with each number are fitted to the widest they can be, so that their
-// size stays the same all game; the prize is fitted to its own text.
+// size stays the same all game; the prize and who won are fitted to their own texts.
 void HallScreen::fitSideTexts() {
-    fit(lastNumber, QStringLiteral("88"), 0.95);
-    fit(before, QStringLiteral("Precedenti: 88  88  88  88  88"), 0.75);
-    fit(count, QStringLiteral("Estratti: 88"), 0.75);
-    fit(playing, playing->text(), 0.75);
+    fit(lastNumber, QStringLiteral("88"), digitsShare);
+    fit(before, QStringLiteral("Precedenti: 88  88  88  88  88"), textShare);
+    fit(count, QStringLiteral("Estratti: 88"), textShare);
+    fit(playing, playing->text(), textShare);
+    fit(won, won->text(), textShare);
 }
 
 // The card across the whole screen: its number above, its three rows, its prize below.

@@ -15,12 +15,14 @@ class QScreen;
 // The window for the hall: full screen on a screen of its own, with no controls and no cursor,
 // readable from the back row. It shows the tabellone in its six blocks with the drawn numbers
 // lit and the last one marked, the last number very large, the five before it, how many are
-// drawn and the prize being played; or, on the operator's command, a claimed card as printed,
-// its drawn numbers marked, and its prize. It shows what it is given, and decides nothing.
+// drawn, the prize being played and who has just won it; or, on the operator's command, a claimed
+// card as printed, its drawn numbers marked, and its prize. It shows what it is given, and decides
+// nothing.
 //
 // Everything is placed from the screen's width and height alone, in fixed shares, and every
-// text is fitted to its place: nothing it shows can make it larger than its screen. It never
-// takes the keyboard from the operator's window; Esc or a click on it closes it.
+// text is fitted to its place: nothing it shows can make it larger than its screen. It stays
+// above the other windows, the operator's too when they share the screen, and never takes the
+// keyboard from the operator's window; Esc or a click on it closes it.
 class HallScreen : public QWidget {
     Q_OBJECT
 
@@ -35,6 +37,8 @@ public:
     static const Colours unlit;
     static const Colours lit;
     static const Colours last;
+    // Who has just won.
+    static const Colours winner;
 
     // The screen the hall screen takes by default: another than the operator's, when there is
     // one.
@@ -42,8 +46,9 @@ public:
     // Full screen on `screen`, without taking the focus.
     void showOn(QScreen* screen);
 
-    // `playing` says which prize the game is at, for the hall.
-    void showBoard(const game::Board& board, const QString& playing);
+    // `playing` says which prize the game is at, for the hall; `justWon`, when not empty, who
+    // won the prize just given.
+    void showBoard(const game::Board& board, const QString& playing, const QString& justWon);
     void showCard(std::int32_t number, const game::Card& card, const game::Board& board,
                   const QString& prize);
     // Back to the board, as it was last given.
@@ -73,6 +78,7 @@ private:
     QLabel* lastNumber = nullptr;
     QLabel* before = nullptr;
     QLabel* count = nullptr;
+    QLabel* won = nullptr;
     std::array<std::array<QLabel*, 9>, 3> cells{};
     QLabel* cardTitle = nullptr;
     QLabel* cardPrize = nullptr;

@@ -48,21 +48,29 @@ inline QString rowsText(const std::vector<int>& rows) {
            numbers.join(QStringLiteral(", "));
 }
 
-// "l'ambo", "il terno", "la quaterna", "la cinquina", "la tombola", "il tombolino".
-inline QString prizeWithArticle(game::PlannedPrize prize) {
-    const QString name = QString::fromStdString(game::plannedPrizeName(prize));
+// Quaterna, cinquina and tombola are feminine; ambo, terno and tombolino masculine.
+inline bool isFeminine(game::PlannedPrize prize) {
     switch (prize) {
     case game::PlannedPrize::ambo:
-        return QStringLiteral("l'") + name;
     case game::PlannedPrize::terno:
     case game::PlannedPrize::tombolino:
-        return QStringLiteral("il ") + name;
+        return false;
     case game::PlannedPrize::quaterna:
     case game::PlannedPrize::cinquina:
     case game::PlannedPrize::tombola:
         break;
     }
-    return QStringLiteral("la ") + name;
+    return true;
+}
+
+// "l'ambo", "il terno", "la quaterna", "la cinquina", "la tombola", "il tombolino".
+inline QString prizeWithArticle(game::PlannedPrize prize) {
+    const QString name = QString::fromStdString(game::plannedPrizeName(prize));
+    if (isFeminine(prize)) {
+        return QStringLiteral("la ") + name;
+    }
+    return (prize == game::PlannedPrize::ambo ? QStringLiteral("l'") : QStringLiteral("il ")) +
+           name;
 }
 
 // The prize with its article joined to a preposition: "dall'ambo", "dal terno", "dalla
@@ -115,6 +123,35 @@ inline QString playingFor(const game::GameRecord& game) {
     const QString worth = nextPrizeWorth(game);
     return QStringLiteral("Si gioca per ") + prizeWithArticle(*next) +
            (worth.isEmpty() ? QString() : QStringLiteral(": ") + worth);
+}
+
+// Who won the prize given last, for the hall: "Ambo alla cartella 191", "Terno diviso fra le
+// cartelle 12 e 45", "Tombola divisa fra le cartelle 3, 12 e 45", with every card that shares
+// it (given it at the same number). Nothing once a number is drawn or taken back after it, or
+// once it is withdrawn.
+inline QString justWon(const game::GameRecord& game) {
+    const std::vector<game::Award>& awards = game.awards();
+    if (awards.empty() || awards.back().withdrawn ||
+        awards.back().drawSteps != game.events().size()) {
+        return {};
+    }
+    const game::Award& last = awards.back();
+    QStringList cards;
+    for (const game::Award* award : game.standing()) {
+        if (award->prize == last.prize && award->atNumber == last.atNumber) {
+            cards << QString::number(award->card);
+        }
+    }
+    QString prize = QString::fromStdString(game::plannedPrizeName(last.prize));
+    prize[0] = prize[0].toUpper();
+    if (cards.size() == 1) {
+        return QStringLiteral("%1 alla cartella %2").arg(prize, cards.front());
+    }
+    const QString shared =
+        isFeminine(last.prize) ? QStringLiteral("divisa") : QStringLiteral("diviso");
+    const QString lastCard = cards.takeLast();
+    return QStringLiteral("%1 %2 fra le cartelle %3 e %4")
+        .arg(prize, shared, cards.join(QStringLiteral(", ")), lastCard);
 }
 
 // A label that wraps its text on two lines it keeps for it, so that a longer text never makes

@@ -276,7 +276,8 @@ void VerificaWindow::toggleHall(bool open) {
     }
     hall = new HallScreen(this);
     connect(hall, &HallScreen::closed, this, &VerificaWindow::hallClosed);
-    hall->showBoard(board(), panel::playingFor(evening.current()));
+    hall->showBoard(board(), panel::playingFor(evening.current()),
+                    panel::justWon(evening.current()));
     hall->showOn(target);
     rememberHall(target);
     backToDrawing();
@@ -486,7 +487,8 @@ void VerificaWindow::showBoard() {
     drawBar->show(board());
     boardPanel->show(board());
     if (hall) {
-        hall->showBoard(board(), panel::playingFor(evening.current()));
+        hall->showBoard(board(), panel::playingFor(evening.current()),
+                        panel::justWon(evening.current()));
     }
     recordPanel->show();
     cardPanel->show(board(), evening.current());

@@ -2,12 +2,14 @@
 #include "italian/qt_texts.h"
 #include "tests/support/offscreen_screens.h"
 #include "verifica/hall_screen.h"
+#include "verifica/panel_texts.h"
 #include "verifica/verifica_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,10 +19,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 // The hall screen on an offscreen platform with the operator's laptop and five screens the hall
-// may have: a 4:3 and a 5:4 projector, an old 16:9 television, a full HD and a 4K one.
+// may have: two 4:3 projectors, a 1024×768 and an old 800×600, and three 16:9 televisions, an
+// HD ready, an old 1366×768 and a full HD one.
 class TestHallScreen : public QObject {
     Q_OBJECT
 
@@ -33,6 +37,12 @@ private slots:
     void fillsEveryScreenExactlyWhateverItShows();
     void saysWhatThePrizeIsWorth_data();
     void saysWhatThePrizeIsWorth();
+    void readsFromTheBackRow_data();
+    void readsFromTheBackRow();
+    void saysWhoWonInGoodItalian_data();
+    void saysWhoWonInGoodItalian();
+    void saysWhoWonUntilTheNextNumber_data();
+    void saysWhoWonUntilTheNextNumber();
     void opensWithoutTakingTheKeyboard();
     void closesByEscOrAClickAndItsButtonFollows_data();
     void closesByEscOrAClickAndItsButtonFollows();
@@ -67,17 +77,53 @@ private:
             control<QPushButton>(window.get(), QStringLiteral("numero%1").arg(number)),
             Qt::LeftButton);
     }
+    // The window opened again on an evening whose game has this money.
+    void openWithMoney(const QByteArray& money) {
+        window.reset();
+        QFile file(folder->filePath(QStringLiteral("tabellone.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Verifica cartelle: serata 2\npartita\n" + money);
+        file.close();
+        window = std::make_unique<VerificaWindow>(BoardFile(file.fileName()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // The prize the game is at given to `card`, as the operator gives it.
+    void givePrize(std::int32_t card) {
+        control<QLineEdit>(window.get(), "cartellaPremiata")->setText(QString::number(card));
+        QTest::mouseClick(control<QPushButton>(window.get(), "assegna"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>(window.get(), "messaggio")->text(), QString());
+    }
+    // A sold card other than card 1 that makes ambo on the board now.
+    std::int32_t anotherCardWithAmbo() const {
+        game::Board board;
+        for (int number = 1; number <= 90; ++number) {
+            if (control<QPushButton>(window.get(), QStringLiteral("numero%1").arg(number))
+                    ->isChecked()) {
+                board.mark(number);
+            }
+        }
+        for (std::int32_t card = 2; card <= 200; ++card) {
+            if (game::checkCard(game::cardFor(card), board).best >= game::Prize::ambo) {
+                return card;
+            }
+        }
+        qFatal("no other card makes ambo");
+    }
     void typeNumber(int number) {
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         QTest::keyClicks(focused, QString::number(number));
         QTest::keyClick(focused, Qt::Key_Return);
     }
-    // Every text of the hall fits its place: nothing is cut, across or down.
+    // Every text of the hall fits its place: nothing is cut, across or down, and no place
+    // overlaps another.
     void everyTextFits(HallScreen* hall) {
-        for (QLabel* label : hall->findChildren<QLabel*>()) {
-            if (!label->isVisibleTo(hall) || label->text().isEmpty()) {
-                continue;
+        const QList<QLabel*> labels = shownLabels(hall);
+        for (QLabel* label : labels) {
+            for (QLabel* other : labels) {
+                QVERIFY2(label == other || !label->geometry().intersects(other->geometry()),
+                         qPrintable(label->objectName() + " over " + other->objectName()));
             }
             const QFontMetrics metrics = label->fontMetrics();
             QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width() &&
@@ -87,6 +133,16 @@ private:
                                     .arg(label->width())
                                     .arg(label->height())));
         }
+    }
+
+    static QList<QLabel*> shownLabels(HallScreen* hall) {
+        QList<QLabel*> shown;
+        for (QLabel* label : hall->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(hall) && !label->text().isEmpty()) {
+                shown << label;
+            }
+        }
+        return shown;
     }
 
     std::unique_ptr<QTemporaryDir> folder;
@@ -102,6 +158,44 @@ double luminance(const QColor& colour) {
     };
     return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
            0.0722 * channel(colour.blueF());
+}
+
+// The height of the digits' glyphs in the label's font, as a share of the screen's height.
+double digitsHeight(const QLabel* label, int screenHeight) {
+    return label->fontMetrics().tightBoundingRect(QStringLiteral("88")).height() /
+           static_cast<double>(screenHeight);
+}
+
+// Whether what the label shows is drawn whole: nothing of its text on its edges, where a text
+// larger than its place would be cut.
+bool drawnWhole(const QImage& hall, const QLabel* label) {
+    const QRect place = label->geometry();
+    const QRgb background = hall.pixel(place.topLeft());
+    for (int x = place.left(); x <= place.right(); ++x) {
+        if (hall.pixel(x, place.top()) != background ||
+            hall.pixel(x, place.bottom()) != background) {
+            return false;
+        }
+    }
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+        if (hall.pixel(place.left(), y) != background ||
+            hall.pixel(place.right(), y) != background) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first row of card 1, its blanks left out.
+std::vector<int> firstRowOfCardOne() {
+    const game::Card card = game::cardFor(1);
+    std::vector<int> row;
+    for (int number : card[0]) {
+        if (number) {
+            row.push_back(number);
+        }
+    }
+    return row;
 }
 
 double contrast(const QLabel* label) {
@@ -135,7 +229,7 @@ void TestHallScreen::screensAreNamedForAPerson() {
     auto* choice = control<QComboBox>(window.get(), "schermoSala");
     QCOMPARE(choice->count(), 6);
     QCOMPARE(choice->itemText(0), QStringLiteral("Schermo 1 – 1366×768 (questa finestra)"));
-    QCOMPARE(choice->itemText(4), QStringLiteral("Schermo 5 – 1920×1080"));
+    QCOMPARE(choice->itemText(5), QStringLiteral("Schermo 6 – 1920×1080"));
     QCOMPARE(choice->currentIndex(), 1); // another screen than the operator's
     QCOMPARE(HallScreen::defaultScreen(QGuiApplication::screens()[1]),
              QGuiApplication::screens()[0]);
@@ -220,22 +314,184 @@ void TestHallScreen::saysWhatThePrizeIsWorth() {
     QFETCH(int, screen);
     QFETCH(QByteArray, money);
     QFETCH(QString, playing);
-    window.reset();
-    QFile file(folder->filePath(QStringLiteral("tabellone.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Verifica cartelle: serata 2\npartita\n" + money);
-    file.close();
-    window = std::make_unique<VerificaWindow>(BoardFile(file.fileName()));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-
+    openWithMoney(money);
     HallScreen* hall = openHall(screen);
     QVERIFY(hall);
     QCOMPARE(hallText(hall, "salaGioco"), playing);
     everyTextFits(hall);
 }
 
-// The operator goes on typing numbers while the hall watches.
+void TestHallScreen::readsFromTheBackRow_data() {
+    QTest::addColumn<int>("screen");
+    for (int screen = 1; screen <= 5; ++screen) {
+        const QRect geometry = QGuiApplication::screens()[screen]->geometry();
+        QTest::addRow("%dx%d", geometry.width(), geometry.height()) << screen;
+    }
+}
+
+// From the back row: the board's digits at least 5 % of the screen's height, every text beside
+// and under it at least 3.5 %, the last number a fifth, each at the contrast it had; with the
+// prize's worth, five numbers before the last and a shared prize, each whole in its place.
+void TestHallScreen::readsFromTheBackRow() {
+    QFETCH(int, screen);
+    // 200 cards at 0,50 €: a pool of 100,00 €, of which 21,58 € for the ambo.
+    openWithMoney("programma ambo terno tombola\nvendute 1 200\nprezzo 50\n"
+                  "valore ambo quota 2158\nvalore terno quota 2842\nvalore tombola quota 5000\n");
+    HallScreen* hall = openHall(screen);
+    QVERIFY(hall);
+    const int height = QGuiApplication::screens()[screen]->geometry().height();
+    const auto readable = [&] {
+        for (int number = 1; number <= 90; ++number) {
+            const auto* label = control<QLabel>(hall, QStringLiteral("sala%1").arg(number));
+            QVERIFY2(
+                digitsHeight(label, height) >= 0.05,
+                qPrintable(QStringLiteral("%1: %2").arg(number).arg(digitsHeight(label, height))));
+        }
+        QVERIFY(digitsHeight(control<QLabel>(hall, "salaUltimo"), height) >= 0.2);
+        for (const char* name : {"salaGioco", "salaPrima", "salaEstratti", "salaVincita"}) {
+            const auto* label = control<QLabel>(hall, name);
+            QVERIFY2(label->text().isEmpty() || digitsHeight(label, height) >= 0.035,
+                     qPrintable(QStringLiteral("%1 «%2»: %3")
+                                    .arg(name, label->text())
+                                    .arg(digitsHeight(label, height))));
+            QVERIFY2(contrast(label) >= 7, name);
+        }
+        everyTextFits(hall);
+        const QImage shown = hall->grab().toImage();
+        for (const QLabel* label : shownLabels(hall)) {
+            QVERIFY2(drawnWhole(shown, label), qPrintable(label->objectName()));
+        }
+    };
+    QCOMPARE(hallText(hall, "salaGioco"), QStringLiteral("Si gioca per l'ambo: 21,58 €"));
+    readable();
+
+    for (int number : firstRowOfCardOne()) {
+        click(number);
+    }
+    givePrize(1);
+    givePrize(anotherCardWithAmbo());
+    QVERIFY(
+        hallText(hall, "salaVincita").startsWith(QStringLiteral("Ambo diviso fra le cartelle")));
+    QVERIFY(hallText(hall, "salaPrima").startsWith(QStringLiteral("Precedenti: ")));
+    readable();
+}
+
+void TestHallScreen::saysWhoWonInGoodItalian_data() {
+    using game::PlannedPrize;
+    QTest::addColumn<PlannedPrize>("prize");
+    QTest::addColumn<QString>("one");
+    QTest::addColumn<QString>("shared");
+    QTest::newRow("ambo") << PlannedPrize::ambo << "Ambo alla cartella 1"
+                          << "Ambo diviso fra le cartelle 1 e 2";
+    QTest::newRow("terno") << PlannedPrize::terno << "Terno alla cartella 1"
+                           << "Terno diviso fra le cartelle 1 e 2";
+    QTest::newRow("quaterna") << PlannedPrize::quaterna << "Quaterna alla cartella 1"
+                              << "Quaterna divisa fra le cartelle 1 e 2";
+    QTest::newRow("cinquina") << PlannedPrize::cinquina << "Cinquina alla cartella 1"
+                              << "Cinquina divisa fra le cartelle 1 e 2";
+    QTest::newRow("tombola") << PlannedPrize::tombola << "Tombola alla cartella 1"
+                             << "Tombola divisa fra le cartelle 1 e 2";
+}
+
+// Each prize with its gender, for one card and for two that share it, and a third in a list;
+// the tombolino, given at a later number than the tombola, on its own.
+void TestHallScreen::saysWhoWonInGoodItalian() {
+    QFETCH(game::PlannedPrize, prize);
+    QFETCH(QString, one);
+    QFETCH(QString, shared);
+    game::GameRecord game({prize});
+    for (std::int32_t card : {1, 2, 3}) {
+        const game::Card printed = game::cardFor(card);
+        for (const auto& row : printed) {
+            for (int number : row) {
+                if (number) {
+                    game.mark(number, 0);
+                }
+            }
+        }
+    }
+    QCOMPARE(panel::justWon(game), QString());
+    game.give(prize, 1, {}, 0);
+    QCOMPARE(panel::justWon(game), one);
+    game.give(prize, 2, {}, 0);
+    QCOMPARE(panel::justWon(game), shared);
+    game.give(prize, 3, {}, 0);
+    QCOMPARE(panel::justWon(game), QString(shared).replace(" 1 e 2", " 1, 2 e 3"));
+
+    game::GameRecord tombolino({game::PlannedPrize::tombola, game::PlannedPrize::tombolino});
+    for (std::int32_t card : {1, 2}) {
+        const game::Card printed = game::cardFor(card);
+        for (const auto& row : printed) {
+            for (int number : row) {
+                if (number) {
+                    tombolino.mark(number, 0);
+                }
+            }
+        }
+        tombolino.giveDue(card, {}, 0);
+    }
+    QCOMPARE(panel::justWon(tombolino), QStringLiteral("Tombolino alla cartella 2"));
+}
+
+void TestHallScreen::saysWhoWonUntilTheNextNumber_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("a number drawn") << "draw";
+    QTest::newRow("a number taken back") << "take back";
+    QTest::newRow("the prize withdrawn") << "withdraw";
+}
+
+// Who won is said from the prize given until the next number, a correction or the prize's
+// withdrawal; the hall opened meanwhile says it too.
+void TestHallScreen::saysWhoWonUntilTheNextNumber() {
+    QFETCH(QString, then);
+    const std::vector<int> row = firstRowOfCardOne();
+    for (int number : row) {
+        click(number);
+    }
+    HallScreen* hall = openHall();
+    QVERIFY(hall);
+    QCOMPARE(hallText(hall, "salaVincita"), QString());
+    givePrize(1);
+    QCOMPARE(hallText(hall, "salaVincita"), QStringLiteral("Ambo alla cartella 1"));
+    QVERIFY(control<QLabel>(hall, "salaVincita")->isVisible());
+    const std::int32_t other = anotherCardWithAmbo();
+    givePrize(other);
+    QCOMPARE(hallText(hall, "salaVincita"),
+             QStringLiteral("Ambo diviso fra le cartelle 1 e %1").arg(other));
+    QCOMPARE(hallText(hall, "salaGioco"), QStringLiteral("Si gioca per il terno"));
+
+    QTest::mouseClick(control<QPushButton>(window.get(), "sala"), Qt::LeftButton);
+    QTRY_VERIFY(!window->findChild<HallScreen*>());
+    hall = openHall();
+    QVERIFY(hall);
+    QCOMPARE(hallText(hall, "salaVincita"),
+             QStringLiteral("Ambo diviso fra le cartelle 1 e %1").arg(other));
+
+    if (then == "draw") {
+        int undrawn = 1;
+        while (std::find(row.begin(), row.end(), undrawn) != row.end()) {
+            ++undrawn;
+        }
+        click(undrawn);
+    } else {
+        QTimer::singleShot(0, window.get(), [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->button(QMessageBox::Yes)->click();
+        });
+        QTest::mouseClick(
+            then == "take back"
+                ? control<QPushButton>(window.get(), QStringLiteral("numero%1").arg(row.back()))
+                : control<QPushButton>(window.get(), "ritiraPremio"),
+            Qt::LeftButton);
+    }
+    QCOMPARE(control<QLabel>(window.get(), "messaggio")->text().contains("Ritirato"),
+             then == "withdraw");
+    QCOMPARE(hallText(hall, "salaVincita"), QString());
+}
+
+// The operator goes on typing numbers while the hall watches.// The operator goes on typing numbers
+// while the hall watches.
 void TestHallScreen::opensWithoutTakingTheKeyboard() {
     QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(window.get(), "numeroEstratto"));
     HallScreen* hall = openHall();
@@ -358,7 +614,7 @@ void TestHallScreen::followsEveryMarkAndCorrection() {
 // Lit neighbours apart, and every number at a contrast the back row reads (4.5:1 at least);
 // the blocks of the tabellone stand apart.
 void TestHallScreen::numbersStandApartAndReadFromTheBack() {
-    HallScreen* hall = openHall(4);
+    HallScreen* hall = openHall(5);
     for (int number : {77, 78, 79, 80}) {
         click(number);
     }
@@ -405,7 +661,7 @@ int main(int argc, char** argv) {
     QTemporaryDir configuration;
     if (!useOffscreenScreens(
             configuration,
-            {{1366, 768}, {1024, 768}, {1280, 1024}, {1366, 768}, {1920, 1080}, {3840, 2160}})) {
+            {{1366, 768}, {1024, 768}, {800, 600}, {1280, 720}, {1366, 768}, {1920, 1080}})) {
         return 1;
     }
     QApplication application(argc, argv);
