@@ -92,7 +92,10 @@ private:
     void givePrize(std::int32_t card) {
         control<QLineEdit>(window.get(), "cartellaPremiata")->setText(QString::number(card));
         QTest::mouseClick(control<QPushButton>(window.get(), "assegna"), Qt::LeftButton);
-        QCOMPARE(control<QLabel>(window.get(), "messaggio")->text(), QString());
+        const auto* message = control<QLabel>(window.get(), "messaggio");
+        QVERIFY2(message->text().contains(QStringLiteral("alla cartella %1").arg(card)) &&
+                     !message->property("problem").toBool(),
+                 qPrintable(message->text()));
     }
     // A sold card other than card 1 that makes ambo on the board now.
     std::int32_t anotherCardWithAmbo() const {

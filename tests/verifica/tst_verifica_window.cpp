@@ -1220,6 +1220,8 @@ void TestVerificaWindow::nothingMovesAsTextsChange() {
     typeAndEnter("cartellaPremiata", QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(!text("statoRicerca").startsWith(QStringLiteral("Ricerca")), 20000);
     QCOMPARE(places(), before);
+}
+
 // «Ferma» is off while no search runs, and Qt then leaves its Alt key inactive: Alt+F in the
 // number field must not type an f there. AltGr, which some systems give as Ctrl+Alt, still
 // types: the euro of a prize's worth.
