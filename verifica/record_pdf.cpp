@@ -286,13 +286,17 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     if (hasWorths(game)) {
         record.facts << moneyFacts(game, account);
     }
+    // Each number drawn is numbered by the board's count after it, as the hall counts it: a
+    // number taken back lowers the count, and the next one drawn takes its place.
     int drawn = 0;
     for (const game::DrawEvent& event : game.events()) {
+        drawn += event.correction ? -1 : 1;
         record.draw.push_back({event.correction
                                    ? QStringLiteral("tolto ") + italian::theNumber(event.number)
-                                   : QStringLiteral("%1. %2").arg(++drawn).arg(event.number),
+                                   : QStringLiteral("%1. %2").arg(drawn).arg(event.number),
                                clockText(event.time), event.correction});
     }
+    record.drawn = static_cast<std::size_t>(game.board().count());
     for (const game::Award& award : game.awards()) {
         QString line = prizeLine(game, award);
         for (const game::Payout& payout : account.payouts.prizes) {
@@ -311,7 +315,9 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
 
 QStringList recordLines(const GameRecordText& record) {
     QStringList lines{record.heading};
-    lines << record.facts << QString() << QStringLiteral("Numeri estratti, nell'ordine:");
+    lines << record.facts << QString()
+          << QStringLiteral("Numeri estratti, nell'ordine (%1):")
+                 .arg(panel::drawnCount(record.drawn));
     for (const GameRecordText::Step& step : record.draw) {
         lines << (step.correction ? QStringLiteral("    correzione: ") : QString()) + step.text +
                      (step.time.isEmpty() ? QStringLiteral(" ora non nota")
@@ -380,9 +386,7 @@ std::vector<BodyLine> bodyOf(const GameRecordText& record, const QFont& font, QP
     }
     paragraph({});
     paragraph(QStringLiteral("Numeri estratti, nell'ordine, con le correzioni in corsivo (%1):")
-                  .arg(panel::drawnCount(static_cast<std::size_t>(std::count_if(
-                      record.draw.begin(), record.draw.end(),
-                      [](const GameRecordText::Step& step) { return !step.correction; })))),
+                  .arg(panel::drawnCount(record.drawn)),
               true);
     for (std::size_t first = 0; first < record.draw.size(); first += tableColumns) {
         BodyLine row;

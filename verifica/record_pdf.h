@@ -15,7 +15,7 @@
 // withdrawal or correction that undid it.
 struct GameRecordText {
     struct Step {
-        QString text; // "1. 12", or "tolto l'80"
+        QString text; // "1. 12", numbered by the board's count after it, or "tolto l'80"
         QString time; // "20:01:03", or empty when not known
         bool correction;
     };
@@ -23,6 +23,9 @@ struct GameRecordText {
     QString heading;
     QStringList facts;
     std::vector<Step> draw;
+    // The numbers on the board at the end of the draw, as the hall counts them: a number taken
+    // back is not among them.
+    std::size_t drawn = 0;
     QStringList prizes;
     // For an evening with money, a line a game so far (takings, paid in prizes, what stays with
     // the organisation) and their totals; empty otherwise.

@@ -100,12 +100,15 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
         QStringLiteral("Partita in corso, non ancora chiusa"),
         QStringLiteral("Cartelle vendute: dalla 1 alla 600"),
         QStringLiteral("Premi in programma: ambo, terno, quaterna, cinquina, tombola"),
-        QStringLiteral("1. %1 %2").arg(row[0]).arg(at(start)),
-        QStringLiteral("tolto il 41"),
+        // The hall's count: 90 on the board, however many were taken back and drawn again.
+        QStringLiteral("Numeri estratti, nell'ordine, con le correzioni in corsivo (90 numeri "
+                       "estratti):"),
+        QStringLiteral("1. %1 %2").arg(row[0]).arg(at(start)), QStringLiteral("90. 90"),
+        QStringLiteral("tolto il 41"), QStringLiteral("90. 41"), QStringLiteral("tolto l'80"),
+        QStringLiteral("90. 80"),
         QStringLiteral("ambo: cartella 1, riga 1, fatto con %1 (assegnato dopo %2), alle %3")
             .arg(italian::theNumber(row[1]), italian::theNumber(other), at(start + 30)),
-        QStringLiteral("terno: cartella 1, righe 1, 2, 3"),
-        QStringLiteral("RITIRATO alle"),
+        QStringLiteral("terno: cartella 1, righe 1, 2, 3"), QStringLiteral("RITIRATO alle"),
         QStringLiteral("Firma del testimone")};
     qsizetype from = 0;
     for (const QString& line : expected) {
@@ -114,6 +117,13 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
                  qPrintable(line + QStringLiteral(" is missing or out of order in:\n") + text));
         from = found + line.size();
     }
+    QVERIFY2(!text.contains(QStringLiteral("91. ")), qPrintable(text));
+    const QString lines = recordLines(recordOf(evening, 0)).join('\n');
+    QVERIFY2(lines.contains(QStringLiteral("Numeri estratti, nell'ordine (90 numeri estratti):")),
+             qPrintable(lines));
+    QVERIFY2(lines.contains(QRegularExpression(
+                 QStringLiteral("correzione: tolto il 41 alle [0-9:]+\\n90\\. 41 alle "))),
+             qPrintable(lines));
     // The name whole, its line break a blank, however it was broken across lines.
     QVERIFY(QString(text).remove(' ').contains(
         QString::fromStdString(name).replace('\n', ' ').remove(' ')));

@@ -514,9 +514,14 @@ void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
     clickNumber(12);
     clickNumber(34);
     takeBack(34);
+    clickNumber(56);
+    // Counted as the hall counts: 56 is the second number on the board, and the record says 2.
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 2"));
     const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
-    QVERIFY2(record.contains(QRegularExpression("1\\. 12 alle \\d\\d:\\d\\d:\\d\\d\\n2\\. 34 alle "
-                                                "[0-9:]+\\n    correzione: tolto il 34 alle")),
+    QVERIFY2(record.contains(QRegularExpression(
+                 "Numeri estratti, nell'ordine \\(2 numeri estratti\\):\\n1\\. 12 alle "
+                 "\\d\\d:\\d\\d:\\d\\d\\n2\\. 34 alle [0-9:]+\\n    correzione: tolto il 34 alle "
+                 "[0-9:]+\\n2\\. 56 alle")),
              qPrintable(record));
 
     QTimer::singleShot(0, window.get(), [] {
