@@ -310,7 +310,7 @@ Evening Evening::fromText(std::string_view text) {
             }
             game = GameRecord(planFrom(line));
         } else if (kind == "vendute" && !game.sold().isSet()) {
-            game.setSold(soldFrom(line));
+            game.restoreSold(soldFrom(line));
         } else if (kind == "prezzo" || kind == "trattenuta" || kind == "valore") {
             // Set before the game's draw, as the plan is.
             if (!game.events().empty() || !game.awards().empty()) {

@@ -256,6 +256,14 @@ void GameRecord::setMoney(GameMoney money) {
     worth = std::move(money);
 }
 
+void GameRecord::setSold(CardsSold cards) {
+    if (!given.empty()) {
+        throw PrizeError("Le cartelle vendute non si cambiano dopo il primo premio assegnato: "
+                         "cambiarle all'inizio della prossima partita");
+    }
+    cardsSold = std::move(cards);
+}
+
 GameAccount accountOf(const GameRecord& game) {
     GameAccount account;
     account.pool = poolOf(game.money(), game.sold().count());

@@ -104,8 +104,12 @@ public:
     // A prize as a saved record holds it, with no check: it was checked when it was given.
     void restore(Award award) { given.push_back(std::move(award)); }
 
-    void setSold(CardsSold cards) { cardsSold = std::move(cards); }
+    // The cards sold: changed, as the plan and the money, while no prize is given yet; throws
+    // PrizeError once one is, since the prizes and the takings were counted on them.
+    void setSold(CardsSold cards);
     void setSold(std::int32_t first, std::int32_t last) { setSold(CardsSold(first, last)); }
+    // The cards sold as a saved record holds them, with no check.
+    void restoreSold(CardsSold cards) { cardsSold = std::move(cards); }
     const CardsSold& sold() const { return cardsSold; }
     bool isSold(std::int32_t card) const { return cardsSold.contains(card); }
 

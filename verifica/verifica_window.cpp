@@ -311,7 +311,13 @@ void VerificaWindow::newGame() {
 
 // The cards sold belong to the game's record, and survive a crash with it.
 void VerificaWindow::soldChosen(const game::CardsSold& cards) {
-    evening.current().setSold(cards);
+    try {
+        evening.current().setSold(cards);
+    } catch (const std::exception& error) {
+        winnersPanel->setSold(evening.current().sold()); // the field shows them as they stand
+        say(QString::fromUtf8(error.what()));
+        return;
+    }
     saveEvening();
     showBoard();
 }
@@ -358,4 +364,5 @@ void VerificaWindow::showBoard() {
         standing.push_back(*award);
     }
     winnersPanel->update({board(), evening.current().nextPrize(), std::move(standing)});
+    winnersPanel->setSoldFixed(!evening.current().awards().empty());
 }

@@ -27,6 +27,7 @@ private slots:
     void newGameKeepsTheRecordBefore();
     void planIsFixedByTheFirstPrizeAndKeptByTheNextGame();
     void moneyIsKeptWithTheEveningAndFixedByTheFirstPrize();
+    void cardsSoldAreFixedByTheFirstPrize();
     void sharesBeyondThePoolAreRefused();
     void prizeUndoneByACorrectionPaysNothing();
     void boardOfTheEarlierProgramIsTheFirstGame();
@@ -512,6 +513,40 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
                  .current()
                  .money(),
              game::GameMoney{});
+}
+
+// The prizes and the takings are counted on the cards sold: from the first prize they stay,
+// even once every prize is withdrawn, as the plan does; the next game can change them. A saved
+// evening reads back with them.
+void TestGameRecord::cardsSoldAreFixedByTheFirstPrize() {
+    game::Evening evening;
+    evening.current().setSold(1, 200);
+    evening.current().setSold(1, 300); // before any prize, as often as wanted
+    const std::vector<int> row = rowOf(250, 1);
+    markAll(evening.current(), {row[0], row[1]});
+    evening.current().give(PlannedPrize::ambo, 250, "", 5);
+
+    const auto refused = [&](const game::CardsSold& cards) {
+        try {
+            evening.current().setSold(cards);
+        } catch (const game::PrizeError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    const QString fixed = QStringLiteral("Le cartelle vendute non si cambiano dopo il primo premio "
+                                         "assegnato: cambiarle all'inizio della prossima partita");
+    QCOMPARE(refused(game::CardsSold(1, 200)), fixed);
+    evening.current().withdrawLast(6);
+    QVERIFY_THROWS_EXCEPTION(game::PrizeError, evening.current().setPlan(game::defaultPlan()));
+    QCOMPARE(refused(game::CardsSold(1, 200)), fixed);
+    QCOMPARE(evening.current().sold(), game::CardsSold(1, 300));
+    QCOMPARE(game::Evening::fromText(evening.toText()), evening);
+
+    evening.newGame();
+    QCOMPARE(refused(game::CardsSold(1, 200)), QString());
+    QCOMPARE(evening.all().front().sold(), game::CardsSold(1, 300));
+    QCOMPARE(game::Evening::fromText(evening.toText()), evening);
 }
 
 // Shares that add up to more than the pool would pay out money that is not there: refused

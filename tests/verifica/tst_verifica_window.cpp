@@ -39,6 +39,7 @@ private slots:
     void newGameAsksFirst();
     void winnersAreListedWhileTheWindowGoesOn();
     void cardsSoldAreTakenByEnterOrTab();
+    void cardsSoldAreFixedByTheFirstPrize();
     void fieldsShowAnyCardNumber();
     void showingACardDoesNotMoveTheBoard();
     void boardThatCannotBeSavedIsSaidAtOnce();
@@ -345,6 +346,46 @@ void TestVerificaWindow::cardsSoldAreTakenByEnterOrTab() {
                               20000);
     QCOMPARE(BoardFile(boardPath()).load().evening.current().sold(),
              game::CardsSold::fromText("1-200, 301-350, 360"));
+}
+
+// From the first prize the cards sold only show: typed over, they stay as the prize was given
+// on them, withdrawn or not; the next game takes new ones.
+void TestVerificaWindow::cardsSoldAreFixedByTheFirstPrize() {
+    typeAndEnter("cartelleVendute", QStringLiteral("1-200"));
+    auto* field = control<QLineEdit>("cartelleVendute");
+    QVERIFY(!field->isReadOnly());
+    clickFirstOfRow(150, 2);
+    typeAndEnter("cartellaPremiata", QStringLiteral("150"));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
+    QVERIFY(field->isReadOnly());
+    // Typed over as the operator would, without the clearing that only a program can do.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("1-100"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->text(), QStringLiteral("1-200"));
+    QCOMPARE(evening().sold(), game::CardsSold(1, 200));
+
+    QTimer::singleShot(0, window.get(), [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
+    QVERIFY(field->isReadOnly());
+    QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains(
+        QStringLiteral("Cartelle vendute: dalla 1 alla 200 (200 cartelle)")));
+
+    QTimer::singleShot(0, window.get(), [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    QVERIFY(!field->isReadOnly());
+    typeAndEnter("cartelleVendute", QStringLiteral("1-100"));
+    QCOMPARE(evening().sold(), game::CardsSold(1, 100));
+    QCOMPARE(BoardFile(boardPath()).load().evening.all().front().sold(), game::CardsSold(1, 200));
 }
 
 void TestVerificaWindow::fieldsShowAnyCardNumber() {
