@@ -57,17 +57,22 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     winnerNameField->setMinimumWidth(
         winnerNameField->fontMetrics().horizontalAdvance(winnerNameField->placeholderText()) +
         3 * winnerNameField->fontMetrics().averageCharWidth());
-    auto* giveButton = new QPushButton(QStringLiteral("&Assegna"), this);
+    giveButton = new QPushButton(QStringLiteral("&Assegna"), this);
     giveButton->setObjectName(QStringLiteral("assegna"));
     giveButton->setAutoDefault(false);
     for (QLineEdit* field : {prizeCardField, winnerNameField}) {
         connect(field, &QLineEdit::returnPressed, this, &RecordPanel::givePrize);
     }
     connect(giveButton, &QPushButton::clicked, this, &RecordPanel::givePrize);
-    auto* withdrawButton = new QPushButton(QStringLiteral("Ritira l'ultim&o premio"), this);
+    withdrawButton = new QPushButton(QStringLiteral("Ritira l'ultim&o premio"), this);
     withdrawButton->setObjectName(QStringLiteral("ritiraPremio"));
     withdrawButton->setAutoDefault(false);
     connect(withdrawButton, &QPushButton::clicked, this, &RecordPanel::withdrawPrize);
+    // No Alt key of its own: the end of a game is never a keystroke away.
+    closeButton = new QPushButton(QStringLiteral("Chiudi la partita"), this);
+    closeButton->setObjectName(QStringLiteral("chiudiPartita"));
+    closeButton->setAutoDefault(false);
+    connect(closeButton, &QPushButton::clicked, this, &RecordPanel::closeGame);
     auto* giving = new QHBoxLayout;
     giving->addWidget(nextPrizeLabel);
     giving->addWidget(prizeCardLabel);
@@ -77,6 +82,7 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     auto* correcting = new QHBoxLayout;
     correcting->addStretch();
     correcting->addWidget(withdrawButton);
+    correcting->addWidget(closeButton);
 
     gameChoice = new QComboBox(this);
     gameChoice->setObjectName(QStringLiteral("partite"));
@@ -164,9 +170,41 @@ void RecordPanel::withdrawPrize() {
     if (answer != QMessageBox::Yes) {
         return;
     }
-    evening.current().withdrawLast(QDateTime::currentSecsSinceEpoch());
+    try {
+        evening.current().withdrawLast(QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        emit message(QString::fromUtf8(error.what()));
+        return;
+    }
     emit eveningChanged();
     emit confirmed(QStringLiteral("Ritirato %1: resta nel verbale come correzione.").arg(what));
+}
+
+// The end of the last game, asked first: its record is fixed from then on, and the next game
+// starts with «Nuova partita».
+void RecordPanel::closeGame() {
+    const std::size_t game = evening.all().size();
+    const auto answer = QMessageBox::question(
+        this, window()->windowTitle(),
+        QStringLiteral("Chiudere la partita %1 (%2)? Il suo verbale resta così com'è: non si "
+                       "segnano più numeri e non si assegnano più premi. «Nuova partita» inizia la "
+                       "prossima.")
+            .arg(game)
+            .arg(panel::drawnCount(static_cast<std::size_t>(evening.current().board().count()))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    try {
+        evening.closeGame(QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        emit message(QString::fromUtf8(error.what()));
+        return;
+    }
+    emit eveningChanged();
+    emit confirmed(QStringLiteral("Partita %1 chiusa: il suo verbale resta così com'è. «Nuova "
+                                  "partita» inizia la prossima.")
+                       .arg(game));
 }
 
 void RecordPanel::placeChanged() {
@@ -214,12 +252,15 @@ void RecordPanel::show() {
         const QSignalBlocker quiet(gameChoice);
         gameChoice->clear();
         for (std::size_t index = 0; index < games.size(); ++index) {
-            gameChoice->addItem(index + 1 == games.size()
-                                    ? QStringLiteral("Partita %1 (in corso)").arg(index + 1)
-                                    : QStringLiteral("Partita %1").arg(index + 1));
+            gameChoice->addItem(QStringLiteral("Partita %1").arg(index + 1));
         }
         gameChoice->setCurrentIndex(gameChoice->count() - 1);
     }
+    const std::size_t last = games.size() - 1;
+    gameChoice->setItemText(static_cast<int>(last),
+                            evening.isClosed(last)
+                                ? QStringLiteral("Partita %1 (chiusa)").arg(last + 1)
+                                : QStringLiteral("Partita %1 (in corso)").arg(last + 1));
     showRecord();
     if (!placeField->hasFocus()) {
         placeField->setText(QString::fromStdString(evening.place()));
@@ -229,13 +270,32 @@ void RecordPanel::show() {
         const QSignalBlocker quiet(check);
         check->setChecked(std::find(game.plan().begin(), game.plan().end(), prize) !=
                           game.plan().end());
-        check->setEnabled(game.awards().empty());
+        check->setEnabled(!game.isFixed());
     }
-    moneyPanel->show(game, games.size() - 1);
+    moneyPanel->show(game, last);
+    const bool closed = game.closing().has_value();
     const std::optional<game::PlannedPrize> next = game.nextPrize();
-    nextPrizeLabel->setText(next ? QStringLiteral("Prossimo premio: %1")
-                                       .arg(QString::fromStdString(game::plannedPrizeName(*next)))
-                                 : QStringLiteral("Premi tutti assegnati"));
+    const std::optional<game::PlannedPrize> shared = game.sharedPrize();
+    nextPrizeLabel->setText(closed ? QStringLiteral("Partita chiusa")
+                            : next ? QStringLiteral("Prossimo premio: %1")
+                                         .arg(QString::fromStdString(game::plannedPrizeName(*next)))
+                                   : QStringLiteral("Premi tutti assegnati"));
+    // Said aside, so that the line keeps its width: a card that wins at the same number still
+    // shares the last prize.
+    nextPrizeLabel->setToolTip(
+        !closed && !next && shared
+            ? QStringLiteral("Si divide ancora %1 con le cartelle che vincono con %2")
+                  .arg(panel::prizeWithArticle(*shared), italian::theNumber(*game.board().last()))
+            : QString());
+    nextPrizeLabel->setAccessibleDescription(nextPrizeLabel->toolTip());
+    // A prize is given only while one is due, or the last one can still be shared at its
+    // number, in a game still open.
+    for (QWidget* giving :
+         std::initializer_list<QWidget*>{prizeCardField, winnerNameField, giveButton}) {
+        giving->setEnabled((next || shared) && !closed);
+    }
+    withdrawButton->setEnabled(!closed);
+    closeButton->setEnabled(!closed);
 }
 
 void RecordPanel::showRecord() {

@@ -12,10 +12,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class MoneyPanel;
 
 // "Premi e verbale": the plan of the game's prizes and its money, the prize it is at and its
-// giving to a card, and the record of each game of the evening, shown and exported. It changes the
+// giving to a card, the closing of the game, and the record of each game of the evening, shown
+// and exported. It changes the
 // evening it is given only through the game logic, and says so, so that the window saves it.
 class RecordPanel : public QGroupBox {
     Q_OBJECT
@@ -38,6 +40,7 @@ signals:
 private:
     void givePrize();
     void withdrawPrize();
+    void closeGame();
     void placeChanged();
     void planChanged();
     void moneyChosen(const game::GameMoney& money);
@@ -50,6 +53,9 @@ private:
     QLabel* nextPrizeLabel = nullptr;
     QLineEdit* prizeCardField = nullptr;
     QLineEdit* winnerNameField = nullptr;
+    QPushButton* giveButton = nullptr;
+    QPushButton* withdrawButton = nullptr;
+    QPushButton* closeButton = nullptr;
     QComboBox* gameChoice = nullptr;
     QLineEdit* placeField = nullptr;
     QPlainTextEdit* recordText = nullptr;

@@ -32,11 +32,25 @@ QString timeText(std::int64_t time) {
     return time > 0 ? QStringLiteral("alle ") + clockText(time) : QStringLiteral("ora non nota");
 }
 
-// The day of the game: that of its first number, or today while nothing is drawn.
+// The day of the game: that of its first number; of its closing when none was drawn; today
+// while it is in progress with nothing drawn.
 QDate dayOf(const game::GameRecord& game) {
     const auto& events = game.events();
-    const std::int64_t first = events.empty() ? 0 : events.front().time;
+    const std::int64_t first = !events.empty()  ? events.front().time
+                               : game.closing() ? game.closing()->time
+                                                : 0;
     return first > 0 ? QDateTime::fromSecsSinceEpoch(first).date() : QDate::currentDate();
+}
+
+// "Partita chiusa alle 22:40:12", "Partita chiusa" when its time is not known, or in progress.
+QString closingText(const game::Evening& evening, std::size_t index) {
+    if (!evening.isClosed(index)) {
+        return QStringLiteral("Partita in corso, non ancora chiusa");
+    }
+    const std::optional<game::Closing>& closing = evening.all().at(index).closing();
+    return closing && closing->time > 0
+               ? QStringLiteral("Partita chiusa ") + timeText(closing->time)
+               : QStringLiteral("Partita chiusa");
 }
 
 // Whether the game counts money, or gives goods: a price, or a prize in goods.
@@ -197,16 +211,18 @@ QString tallyText(const Tally& tally, bool hasPrice) {
     return text;
 }
 
-// Each game's money and goods, and the evening's totals.
-QStringList summaryOf(const game::Evening& evening) {
+// The money and goods of each game up to `last`, and their totals: the games after it are not
+// in its record, which stays as it was when it closed.
+QStringList summaryOf(const game::Evening& evening, std::size_t last) {
     const auto& games = evening.all();
-    if (std::none_of(games.begin(), games.end(), hasWorths)) {
+    const auto end = games.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+    if (std::none_of(games.begin(), end, hasWorths)) {
         return {};
     }
     QStringList lines;
     Tally total;
     bool anyPrice = false;
-    for (std::size_t index = 0; index < games.size(); ++index) {
+    for (std::size_t index = 0; index <= last; ++index) {
         const bool closed = evening.isClosed(index);
         const Tally tally = tallyOf(games[index], closed);
         const bool priced = games[index].money().price.has_value();
@@ -219,7 +235,8 @@ QStringList summaryOf(const game::Evening& evening) {
         total.goods << tally.goods;
         anyPrice = anyPrice || priced;
     }
-    lines << QStringLiteral("Totale della serata: ") + tallyText(total, anyPrice);
+    lines << QStringLiteral("Totale della serata fino alla partita %1: ").arg(last + 1) +
+                 tallyText(total, anyPrice);
     return lines;
 }
 
@@ -255,7 +272,7 @@ QString prizeLine(const game::GameRecord& game, const game::Award& award) {
 GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     const game::GameRecord& game = evening.all().at(index);
     const QString day = dayOf(game).toString(QStringLiteral("dd/MM/yyyy"));
-    const QString place = QString::fromStdString(evening.place());
+    const QString place = QString::fromStdString(evening.placeOf(index));
     GameRecordText record;
     record.heading =
         QStringLiteral("Verbale della tombola — partita %1 — %2").arg(index + 1).arg(day);
@@ -266,9 +283,7 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     if (!place.isEmpty()) {
         record.facts << QStringLiteral("Luogo: ") + place;
     }
-    record.facts << (evening.isClosed(index)
-                         ? QStringLiteral("Partita chiusa")
-                         : QStringLiteral("Partita in corso, non ancora chiusa"));
+    record.facts << closingText(evening, index);
     const game::CardsSold& sold = game.sold();
     // One range as a sentence, several in full: the witness signs every one of them.
     record.facts << (sold.isSet()
@@ -309,7 +324,7 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
         }
         record.prizes << line;
     }
-    record.summary = summaryOf(evening);
+    record.summary = summaryOf(evening, index);
     return record;
 }
 
@@ -444,6 +459,9 @@ void exportRecordPdf(const GameRecordText& record, const QString& path) {
         }
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(10.5);
+        // Letter by letter, without ligatures, so that the PDF's text reads back as written:
+        // «fino», never «ﬁno».
+        font.setStyleStrategy(QFont::PreferNoShaping);
         QFont headingFont = font;
         headingFont.setBold(true);
         const QRect page = painter.viewport();

@@ -27,8 +27,9 @@ struct GameRecordText {
     // back is not among them.
     std::size_t drawn = 0;
     QStringList prizes;
-    // For an evening with money, a line a game so far (takings, paid in prizes, what stays with
-    // the organisation) and their totals; empty otherwise.
+    // For an evening with money, a line a game up to this one (takings, paid in prizes, what
+    // stays with the organisation) and their totals; empty otherwise. The games after it are
+    // not counted: its record stays as it was when it closed.
     QStringList summary;
 };
 

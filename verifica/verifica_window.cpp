@@ -260,6 +260,14 @@ void VerificaWindow::confirm(const QString& message) {
 // Taking a number back is a correction: asked first, since a click is easily made by mistake,
 // and kept in the record.
 void VerificaWindow::toggleNumber(int number) {
+    try {
+        evening.current().checkOpen(board().isDrawn(number) ? "non si tolgono più numeri"
+                                                            : "non si segnano più numeri");
+    } catch (const std::exception& error) {
+        showBoard(); // the button shows the number as it stands
+        say(QString::fromUtf8(error.what()));
+        return;
+    }
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     if (board().isDrawn(number)) {
         const auto answer = QMessageBox::question(
@@ -287,23 +295,31 @@ void VerificaWindow::markTypedNumber(int number) {
                 .arg(italian::theNumberCapitalised(number)));
         return;
     }
-    evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
+    try {
+        evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        return;
+    }
     say({});
     boardChanged();
 }
 
 void VerificaWindow::newGame() {
+    const bool closed = evening.current().closing().has_value();
     const auto answer = QMessageBox::question(
         this, title,
-        QStringLiteral("Chiudere la partita %1 (%2) e iniziarne una nuova? Il suo verbale resta "
-                       "con la serata.")
+        (closed ? QStringLiteral("Iniziare una nuova partita? La partita %1 (%2) è chiusa, e il "
+                                 "suo verbale resta con la serata.")
+                : QStringLiteral("Chiudere la partita %1 (%2) e iniziarne una nuova? Il suo "
+                                 "verbale resta con la serata."))
             .arg(evening.all().size())
             .arg(panel::drawnCount(static_cast<std::size_t>(board().count()))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;
     }
-    evening.newGame();
+    evening.newGame(QDateTime::currentSecsSinceEpoch());
     say({});
     boardChanged();
     boardPanel->focusNumberField();
@@ -364,5 +380,5 @@ void VerificaWindow::showBoard() {
         standing.push_back(*award);
     }
     winnersPanel->update({board(), evening.current().nextPrize(), std::move(standing)});
-    winnersPanel->setSoldFixed(!evening.current().awards().empty());
+    winnersPanel->setSoldFixed(evening.current().isFixed());
 }

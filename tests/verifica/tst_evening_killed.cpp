@@ -156,7 +156,7 @@ game::Evening expectedEvening() {
     game::Evening evening;
     for (const PlannedGame& played : eveningPlayed()) {
         if (&played != &eveningPlayed().front()) {
-            evening.newGame();
+            evening.newGame(0);
         }
         game::GameRecord& game = evening.current();
         game.setSold(game::CardsSold::fromText(cardsSold.toStdString()));
@@ -437,7 +437,9 @@ void checkTotals(const QStringList& lines, int games) {
             sums[name] += cents;
         }
     }
-    QCOMPARE(partsOf(lineStarting(lines, QStringLiteral("Totale della serata: "))), sums);
+    QCOMPARE(partsOf(lineStarting(
+                 lines, QStringLiteral("Totale della serata fino alla partita %1: ").arg(games))),
+             sums);
 }
 
 // The lines of a record that count the money, and the prize lines, in order: the PDF must hold
@@ -501,15 +503,26 @@ void TestEveningKilled::eveningSurvivesTheKill() {
     // 4,95 € twice and 7,42 € twice, and its cent left over goes with the quaterna still to win.
     const QStringList first = recordLines(recordOf(evening, 0));
     const QStringList second = recordLines(recordOf(evening, 1));
-    const QStringList amounts{
+    // The first game's record counts it alone: the second came after it closed.
+    const QString firstGame =
         QStringLiteral("Partita 1: incasso 100,00 €, pagato in premi 90,00 €, all'organizzazione "
-                       "10,00 €"),
+                       "10,00 €");
+    const QString secondGame =
         QStringLiteral("Partita 2: incasso 110,00 €, pagato in premi 24,74 €, ancora da vincere "
-                       "74,26 €, all'organizzazione 11,00 € (partita in corso)"),
-        QStringLiteral("Totale della serata: incasso 210,00 €, pagato in premi 114,74 €, ancora da "
-                       "vincere 74,26 €, all'organizzazione 21,00 €")};
-    for (const QString& line : amounts) {
+                       "74,26 €, all'organizzazione 11,00 € (partita in corso)");
+    const QStringList firstAmounts{
+        firstGame,
+        QStringLiteral("Totale della serata fino alla partita 1: incasso 100,00 €, pagato in "
+                       "premi 90,00 €, all'organizzazione 10,00 €")};
+    const QStringList secondAmounts{
+        firstGame, secondGame,
+        QStringLiteral("Totale della serata fino alla partita 2: incasso 210,00 €, pagato in "
+                       "premi 114,74 €, ancora da vincere 74,26 €, all'organizzazione 21,00 €")};
+    for (const QString& line : firstAmounts) {
         QVERIFY2(first.contains(line), qPrintable(first.join('\n')));
+    }
+    QVERIFY2(!first.join('\n').contains(QStringLiteral("Partita 2")), qPrintable(first.join('\n')));
+    for (const QString& line : secondAmounts) {
         QVERIFY2(second.contains(line), qPrintable(second.join('\n')));
     }
     QVERIFY2(second.join('\n').contains(QStringLiteral("vince 7,42 € (14,85 € diviso fra 2 "
@@ -545,7 +558,7 @@ void TestEveningKilled::eveningSurvivesTheKill() {
         if (QTest::currentTestFailed()) {
             return;
         }
-        checkTotals(lines, 2);
+        checkTotals(lines, game + 1);
         if (QTest::currentTestFailed()) {
             return;
         }

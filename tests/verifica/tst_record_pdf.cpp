@@ -18,6 +18,8 @@ private slots:
     void recordHoldsEverythingAWitnessSigns();
     void timesTheEarlierProgramDidNotKeepAreSaidUnknown();
     void recordCountsTheMoney();
+    void closedGamesRecordStaysAsItWas_data();
+    void closedGamesRecordStaysAsItWas();
     void moneyAddsUpOnEveryLine_data();
     void moneyAddsUpOnEveryLine();
     void unwritableFileIsAnError();
@@ -192,8 +194,9 @@ void TestRecordPdf::recordCountsTheMoney() {
         QStringLiteral("Riepilogo della serata:"),
         QStringLiteral("Partita 1: incasso 100,00 €, pagato in premi 9,99 €, all'organizzazione "
                        "90,01 € (partita in corso)"),
-        QStringLiteral("Totale della serata: incasso 100,00 €, pagato in premi 9,99 €, "
-                       "all'organizzazione 90,01 €")};
+        QStringLiteral(
+            "Totale della serata fino alla partita 1: incasso 100,00 €, pagato in premi 9,99 €, "
+            "all'organizzazione 90,01 €")};
     const QString lines = recordLines(recordOf(evening, 0)).join(' ');
     const QString text = simplified(poppler({path, "-"}));
     QCOMPARE(lines.count(QStringLiteral("resto di")), 1); // one remainder, said once
@@ -225,6 +228,90 @@ std::string drawn(const std::vector<int>& numbers) {
 // record must hold, in order. Besides, on every record: what the cards were paid, line by line,
 // is what the summary says was paid; the paid, the still to be won and the organisation's part
 // add up to the takings; and shares of the whole pool add up to it.
+void TestRecordPdf::closedGamesRecordStaysAsItWas_data() {
+    QTest::addColumn<bool>("closedFirst");
+    QTest::newRow("closed, then a new game") << true;
+    QTest::newRow("closed by the new game") << false;
+}
+
+// A game's record, once the game is closed, is what the witness signed then: the next game's
+// place, money, cards sold, prizes and times do not reach it, in the window or in the PDF.
+void TestRecordPdf::closedGamesRecordStaysAsItWas() {
+    QFETCH(bool, closedFirst);
+    const std::int64_t start = 1734550000;
+    game::Evening evening;
+    evening.setPlace("Oratorio San Luca");
+    game::GameMoney money;
+    money.price = 50;
+    money.worths[game::PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 1000, 0, {}};
+    evening.current().setMoney(money);
+    evening.current().setSold(1, 200);
+    const game::Card card = game::cardFor(1);
+    std::vector<int> row;
+    for (int number : card[0]) {
+        if (number) {
+            row.push_back(number);
+        }
+    }
+    evening.current().mark(row[0], start);
+    evening.current().mark(row[1], start + 10);
+    evening.current().give(game::PlannedPrize::ambo, 1, "Maria", start + 20);
+    const std::int64_t closing = start + 30;
+    if (closedFirst) {
+        evening.closeGame(closing);
+    } else {
+        evening.newGame(closing);
+    }
+    const QStringList signedThen = recordLines(recordOf(evening, 0));
+    QVERIFY2(signedThen.contains(QStringLiteral("Partita chiusa alle ") + at(closing)),
+             qPrintable(signedThen.join('\n')));
+    QVERIFY2(signedThen.contains(QStringLiteral("Luogo: Oratorio San Luca")),
+             qPrintable(signedThen.join('\n')));
+
+    // The next game, a day later, elsewhere, dearer, with more cards and a prize of its own.
+    if (closedFirst) {
+        evening.newGame(closing + 10);
+    }
+    evening.setPlace("Sala del teatro");
+    money.price = 100;
+    evening.current().setMoney(money);
+    evening.current().setSold(1, 400);
+    evening.current().mark(row[0], start + 86400);
+    evening.current().mark(row[1], start + 86410);
+    evening.current().give(game::PlannedPrize::ambo, 1, "Paolo Bianchi", start + 86420);
+    evening.current().mark(90, start + 86430);
+    evening.closeGame(start + 86440);
+
+    const QStringList later = recordLines(recordOf(evening, 0));
+    QCOMPARE(later, signedThen);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
+    exportRecordPdf(recordOf(evening, 0), path);
+    const QString text = simplified(poppler({path, "-"}));
+    const GameRecordText written = recordOf(evening, 0);
+    for (const QString& line : written.facts + written.prizes + written.summary) {
+        QVERIFY2(text.contains(simplified(line)),
+                 qPrintable(line + QStringLiteral(" in:\n") + text));
+    }
+    for (const char* after : {"Sala del teatro", "Partita 2", "Paolo Bianchi", "400"}) {
+        QVERIFY2(!text.contains(QString::fromUtf8(after)), after);
+    }
+    // The second game's record counts both games, and is closed too.
+    const QString second = recordLines(recordOf(evening, 1)).join('\n');
+    QVERIFY2(second.contains(QStringLiteral("Totale della serata fino alla partita 2: incasso "
+                                            "500,00 €")),
+             qPrintable(second));
+    QVERIFY2(second.contains(QStringLiteral("Partita chiusa alle ") + at(start + 86440)),
+             qPrintable(second));
+
+    // A game closed with nothing drawn is of the day it closed, not of the day it is exported.
+    game::Evening empty;
+    empty.closeGame(start);
+    const QString day = QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY2(recordOf(empty, 0).heading.endsWith(day), qPrintable(recordOf(empty, 0).heading));
+}
+
 void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
     QTest::addColumn<QString>("evening");
     QTest::addColumn<QStringList>("lines");
@@ -291,7 +378,8 @@ void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
                                   "premio ambo 11 1 5 1734500010 \npartita\nprogramma ambo\n")
         << QStringList{"Partita 1: incasso 100,00 €, pagato in premi 10,00 €, premi non assegnati "
                        "90,00 €, all'organizzazione 0,00 €",
-                       "Totale della serata: incasso 100,00 €, pagato in premi 10,00 €, premi non "
+                       "Totale della serata fino alla partita 1: incasso 100,00 €, pagato in premi "
+                       "10,00 €, premi non "
                        "assegnati 90,00 €, all'organizzazione 0,00 €"};
     QTest::newRow("shares short of the pool: the rest said")
         << QString::fromStdString(head + priced + "trattenuta 1000\nvalore ambo quota 4000\n" +

@@ -51,6 +51,7 @@ private slots:
     void cardsSoldSurviveTheWindow();
     void prizesAreGivenInThePlansOrder();
     void recordShowsTheDrawAndThePastGames();
+    void closedGameTakesNothingMore();
     void theEveningsPlanIsTheOrganisers();
     void recordSurvivesACrash();
     void theKeyboardAloneRunsTheBoard();
@@ -577,6 +578,80 @@ void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
     games->setCurrentIndex(0);
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("partita 1"));
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("1. 12 alle"));
+}
+
+// «Chiudi la partita», asked first, ends the game: no number or prize more, said plainly; the
+// record says when, and reads so after a restart; «Nuova partita» starts the next one.
+void TestVerificaWindow::closedGameTakesNothingMore() {
+    typeAndEnter("cartelleVendute", QStringLiteral("1-100"));
+    clickFirstOfRow(1, 2);
+    const auto answerClosing = [&](QMessageBox::StandardButton answer) {
+        QString asked;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            asked = box->text();
+            box->button(answer)->click();
+        });
+        QTest::mouseClick(control<QPushButton>("chiudiPartita"), Qt::LeftButton);
+        return asked;
+    };
+    const QString question =
+        QStringLiteral("Chiudere la partita 1 (2 numeri estratti)? Il suo verbale resta così "
+                       "com'è: non si segnano più numeri e non si assegnano più premi. «Nuova "
+                       "partita» inizia la prossima.");
+    QCOMPARE(answerClosing(QMessageBox::No), question);
+    QVERIFY(!evening().closing());
+    QCOMPARE(answerClosing(QMessageBox::Yes), question);
+    QCOMPARE(text("messaggio"), QStringLiteral("Partita 1 chiusa: il suo verbale resta così "
+                                               "com'è. «Nuova partita» inizia la prossima."));
+    QVERIFY(!control<QLabel>("messaggio")->property("problem").toBool());
+    QVERIFY(evening().closing().has_value());
+
+    clickNumber(50);
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("La partita è chiusa: non si segnano più numeri. Per "
+                            "giocare ancora, «Nuova partita» inizia la "
+                            "prossima"));
+    QVERIFY(control<QLabel>("messaggio")->property("problem").toBool());
+    QVERIFY(!control<QPushButton>("numero50")->isChecked());
+    typeAndEnter("numeroEstratto", QStringLiteral("51"));
+    QVERIFY(!control<QPushButton>("numero51")->isChecked());
+    QCOMPARE(evening().board().count(), 2);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Partita chiusa"));
+    for (const char* name : {"cartellaPremiata", "nomeVincitore", "assegna", "ritiraPremio",
+                             "chiudiPartita", "premio_ambo"}) {
+        QVERIFY2(!control<QWidget>(name)->isEnabled(), name);
+    }
+    QVERIFY(control<QLineEdit>("cartelleVendute")->isReadOnly());
+    QCOMPARE(control<QComboBox>("partite")->currentText(), QStringLiteral("Partita 1 (chiusa)"));
+    const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
+    QVERIFY2(record.contains(QRegularExpression("\nPartita chiusa alle \\d\\d:\\d\\d:\\d\\d\\n")),
+             qPrintable(record));
+
+    // Read back exactly after a restart, and the evening goes on with a new game.
+    window.reset();
+    openWindow();
+    QCOMPARE(control<QPlainTextEdit>("verbale")->toPlainText(), record);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Partita chiusa"));
+    QString asked;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Iniziare una nuova partita? La partita 1 (2 numeri estratti) è "
+                                   "chiusa, e il suo verbale resta con la serata."));
+    clickNumber(50);
+    QCOMPARE(text("messaggio"), QString());
+    QCOMPARE(evening().board().count(), 1);
+    QVERIFY(control<QWidget>("chiudiPartita")->isEnabled());
+    QVERIFY(control<QWidget>("cartellaPremiata")->isEnabled());
+    const game::Evening saved = BoardFile(boardPath()).load().evening;
+    QCOMPARE(saved.all().size(), std::size_t{2});
+    QCOMPARE(saved.all().front().board().count(), 2);
 }
 
 void TestVerificaWindow::theEveningsPlanIsTheOrganisers() {
