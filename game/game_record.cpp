@@ -266,8 +266,8 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
 
 void GameRecord::setMoney(GameMoney money) {
     if (money.price && (*money.price < 0 || *money.price > largestPrice)) {
-        throw MoneyError("Il prezzo di una cartella va da 0,00 € a " + euroText(largestPrice) +
-                         ", non " + euroText(*money.price));
+        throw MoneyError("Il prezzo di una cartella va da " + euroText(0) + " a " +
+                         euroText(largestPrice) + ", non " + euroText(*money.price));
     }
     if (money.kept < 0 || money.kept > wholePool) {
         throw MoneyError("La trattenuta per l'organizzazione va da 0 a 100 %, non " +

@@ -48,21 +48,35 @@ inline QString rowsText(const std::vector<int>& rows) {
            numbers.join(QStringLiteral(", "));
 }
 
-// "l'ambo", "il terno", "la quaterna", "la cinquina", "la tombola", "il tombolino".
-inline QString prizeWithArticle(game::PlannedPrize prize) {
-    const QString name = QString::fromStdString(game::plannedPrizeName(prize));
+// Whether the prize's name is feminine: la quaterna, la cinquina, la tombola; l'ambo, il terno
+// and il tombolino are masculine.
+inline bool isFeminine(game::PlannedPrize prize) {
     switch (prize) {
     case game::PlannedPrize::ambo:
-        return QStringLiteral("l'") + name;
     case game::PlannedPrize::terno:
     case game::PlannedPrize::tombolino:
-        return QStringLiteral("il ") + name;
+        return false;
     case game::PlannedPrize::quaterna:
     case game::PlannedPrize::cinquina:
     case game::PlannedPrize::tombola:
         break;
     }
-    return QStringLiteral("la ") + name;
+    return true;
+}
+
+// A word that agrees with the prize: `masculine` ("fatto") or `feminine` ("fatta").
+inline QString agreeing(game::PlannedPrize prize, const QString& masculine,
+                        const QString& feminine) {
+    return isFeminine(prize) ? feminine : masculine;
+}
+
+// "l'ambo", "il terno", "la quaterna", "la cinquina", "la tombola", "il tombolino".
+inline QString prizeWithArticle(game::PlannedPrize prize) {
+    const QString name = QString::fromStdString(game::plannedPrizeName(prize));
+    if (prize == game::PlannedPrize::ambo) {
+        return QStringLiteral("l'") + name;
+    }
+    return agreeing(prize, QStringLiteral("il "), QStringLiteral("la ")) + name;
 }
 
 // The prize with its article joined to a preposition: "dall'ambo", "dal terno", "dalla

@@ -177,7 +177,10 @@ void RecordPanel::withdrawPrize() {
         return;
     }
     emit eveningChanged();
-    emit confirmed(QStringLiteral("Ritirato %1: resta nel verbale come correzione.").arg(what));
+    emit confirmed(QStringLiteral("%1 %2: resta nel verbale come correzione.")
+                       .arg(panel::agreeing(last->prize, QStringLiteral("Ritirato"),
+                                            QStringLiteral("Ritirata")),
+                            what));
 }
 
 // The end of the last game, asked first: its record is fixed from then on, and the next game

@@ -245,24 +245,34 @@ QString prizeLine(const game::GameRecord& game, const game::Award& award) {
                        .arg(QString::fromStdString(game::plannedPrizeName(award.prize)))
                        .arg(award.card)
                        .arg(panel::rowsText(award.rows));
+    // Each word about the prize agrees with it: «l'ambo … fatto», «la quaterna … fatta».
+    const auto agreeing = [&](const char* masculine, const char* feminine) {
+        return panel::agreeing(award.prize, QString::fromUtf8(masculine),
+                               QString::fromUtf8(feminine));
+    };
+    const QString givenAfter = agreeing("assegnato dopo", "assegnata dopo");
+    const QString madeWith = agreeing("fatto con", "fatta con");
     const std::optional<int> completed = game.completedAt(award);
     if (!completed) {
-        line += QStringLiteral(", assegnato dopo ") + italian::theNumber(award.atNumber);
+        line += QStringLiteral(", %1 %2").arg(givenAfter, italian::theNumber(award.atNumber));
     } else if (*completed == award.atNumber) {
-        line += QStringLiteral(", fatto con ") + italian::theNumber(*completed);
+        line += QStringLiteral(", %1 %2").arg(madeWith, italian::theNumber(*completed));
     } else {
-        line += QStringLiteral(", fatto con %1 (assegnato dopo %2)")
-                    .arg(italian::theNumber(*completed), italian::theNumber(award.atNumber));
+        line += QStringLiteral(", %1 %2 (%3 %4)")
+                    .arg(madeWith, italian::theNumber(*completed), givenAfter,
+                         italian::theNumber(award.atNumber));
     }
     line += QStringLiteral(", ") + timeText(award.time);
     if (!award.name.empty()) {
         line += QStringLiteral(" — ") + QString::fromStdString(award.name);
     }
     if (award.withdrawn) {
-        line += QStringLiteral(" — RITIRATO %1: dato per errore").arg(timeText(*award.withdrawn));
+        line += QStringLiteral(" — %1 %2: %3 per errore")
+                    .arg(agreeing("RITIRATO", "RITIRATA"), timeText(*award.withdrawn),
+                         agreeing("dato", "data"));
     } else if (const std::optional<int> undone = game.undoneBy(award)) {
-        line += QStringLiteral(" — NON PIÙ VALIDO: dopo l'assegnazione è stato tolto ") +
-                italian::theNumber(*undone);
+        line += QStringLiteral(" — NON PIÙ %1: dopo l'assegnazione è stato tolto %2")
+                    .arg(agreeing("VALIDO", "VALIDA"), italian::theNumber(*undone));
     }
     return line;
 }

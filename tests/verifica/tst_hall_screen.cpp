@@ -208,7 +208,7 @@ void TestHallScreen::saysWhatThePrizeIsWorth_data() {
     for (int screen = 1; screen <= 5; ++screen) {
         const QRect geometry = QGuiApplication::screens()[screen]->geometry();
         QTest::addRow("a share, %dx%d", geometry.width(), geometry.height())
-            << screen << share << "Si gioca per l'ambo: 25,00 €";
+            << screen << share << "Si gioca per l'ambo: 25,00\u00a0€";
         QTest::addRow("goods, %dx%d", geometry.width(), geometry.height())
             << screen << goods
             << "Si gioca per la tombola: cesto natalizio con vino, panettone e torrone";

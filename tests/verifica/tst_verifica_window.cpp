@@ -1,5 +1,6 @@
 #include "game/prizes.h"
 #include "game/winners.h"
+#include "italian/articles.h"
 #include "italian/qt_texts.h"
 #include "verifica/verifica_window.h"
 
@@ -58,6 +59,7 @@ private slots:
     void everyControlHasANameOfItsOwn();
     void onlyCardsSoldWin();
     void prizeGivenByMistakeIsWithdrawn();
+    void lastPrizeGivenAndWithdrawnInItsGender();
     void moneyIsSetFromTheKeyboard();
     void badMoneyIsMarkedAndNamed_data();
     void badMoneyIsMarkedAndNamed();
@@ -855,6 +857,66 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
                              20000);
 }
 
+// With the quaterna the only prize: once given, the prize fields stay only while another card
+// could share it at its number, then «Premi tutti assegnati» with the fields off; its withdrawal
+// is said in the feminine and opens them again.
+void TestVerificaWindow::lastPrizeGivenAndWithdrawnInItsGender() {
+    typeAndEnter("cartelleVendute", QStringLiteral("1"));
+    for (const char* prize : {"premio_ambo", "premio_terno", "premio_cinquina", "premio_tombola"}) {
+        QTest::mouseClick(control<QCheckBox>(prize), Qt::LeftButton);
+    }
+    QCOMPARE(evening().plan(), std::vector<game::PlannedPrize>{game::PlannedPrize::quaterna});
+    clickFirstOfRow(1, 4);
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QCOMPARE(text("messaggio"), QString());
+    const game::Card card = game::cardFor(1);
+    std::vector<int> row;
+    for (int number : card[0]) {
+        if (number) {
+            row.push_back(number);
+        }
+    }
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Premi tutti assegnati"));
+    QCOMPARE(control<QLabel>("prossimoPremio")->toolTip(),
+             QStringLiteral("Si divide ancora la quaterna con le cartelle che vincono con ") +
+                 italian::theNumber(row[3]));
+    const QStringList fields{"cartellaPremiata", "nomeVincitore", "assegna"};
+    for (const QString& field : fields) {
+        QVERIFY2(control<QWidget>(field)->isEnabled(), qPrintable(field));
+    }
+    QVERIFY2(control<QPlainTextEdit>("verbale")->toPlainText().contains(
+                 QStringLiteral("quaterna: cartella 1, riga 1, fatta con ") +
+                 italian::theNumber(row[3])),
+             qPrintable(control<QPlainTextEdit>("verbale")->toPlainText()));
+
+    clickNumber(row[4]); // a number later: no card shares the quaterna any more
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Premi tutti assegnati"));
+    for (const QString& field : fields) {
+        QVERIFY2(!control<QWidget>(field)->isEnabled(), qPrintable(field));
+    }
+
+    QString asked;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Ritirare la quaterna alla cartella 1? Resta nel verbale come "
+                                   "correzione, e il premio si assegna di nuovo."));
+    QCOMPARE(text("messaggio"), QStringLiteral("Ritirata la quaterna alla cartella 1: resta nel "
+                                               "verbale come correzione."));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: quaterna"));
+    for (const QString& field : fields) {
+        QVERIFY2(control<QWidget>(field)->isEnabled(), qPrintable(field));
+    }
+    const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
+    QVERIFY2(record.contains(QRegularExpression(QStringLiteral("RITIRATA alle [0-9:]+: data per "
+                                                               "errore"))),
+             qPrintable(record));
+}
+
 // The organiser sets the game's money from the keyboard alone: each value shown back as it is
 // typed with what it makes in euro, shares short of the pool only once agreed, beyond it never;
 // fixed by the first prize and kept by the next game.
@@ -869,15 +931,17 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
     };
     const auto saved = [&] { return BoardFile(boardPath()).load().evening.current().money(); };
     typeInto(Qt::Key_Z, "prezzo", QStringLiteral("0,50"));
-    QCOMPARE(text("contoSoldi"), QStringLiteral("Incasso 100,00 € (200 cartelle vendute), "
-                                                "trattenuta 0,00 €, montepremi 100,00 €"));
+    QCOMPARE(text("contoSoldi"),
+             QStringLiteral("Incasso 100,00\u00a0€ (200 cartelle vendute), "
+                            "trattenuta 0,00\u00a0€, montepremi 100,00\u00a0€"));
     QCOMPARE(saved().price, std::optional<game::Cents>(50));
     // Tab goes on in reading order: the part kept, then each prize.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), control<QLineEdit>("trattenuta"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
-    QCOMPARE(text("contoSoldi"), QStringLiteral("Incasso 100,00 € (200 cartelle vendute), "
-                                                "trattenuta 10,00 €, montepremi 90,00 €"));
+    QCOMPARE(text("contoSoldi"),
+             QStringLiteral("Incasso 100,00\u00a0€ (200 cartelle vendute), "
+                            "trattenuta 10,00\u00a0€, montepremi 90,00\u00a0€"));
     const char* prizes[] = {"valore_ambo", "valore_terno", "valore_quaterna", "valore_cinquina",
                             "valore_tombola"};
     const char* shares[] = {"10 %", "15 %", "20 %", "25 %", "25 %"};
@@ -886,8 +950,8 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
         QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(prizes[index]));
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(shares[index]));
     }
-    QCOMPARE(text("soldi_ambo"), QStringLiteral("9,00 €"));
-    QCOMPARE(text("soldi_tombola"), QStringLiteral("22,50 €"));
+    QCOMPARE(text("soldi_ambo"), QStringLiteral("9,00\u00a0€"));
+    QCOMPARE(text("soldi_tombola"), QStringLiteral("22,50\u00a0€"));
     QCOMPARE(text("quote"), QStringLiteral("Le quote fanno il 95 %: il 5 % resta "
                                            "all'organizzazione"));
     QVERIFY(saved().worths.empty()); // not agreed yet
@@ -943,7 +1007,7 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
     QCOMPARE(control<QLineEdit>("prezzo")->text(), QStringLiteral("1,00"));
     QCOMPARE(control<QLineEdit>("trattenuta")->text(), QStringLiteral("10"));
     QCOMPARE(control<QLineEdit>("valore_tombola")->text(), QStringLiteral("25 %"));
-    QCOMPARE(text("soldi_tombola"), QStringLiteral("45,00 €"));
+    QCOMPARE(text("soldi_tombola"), QStringLiteral("45,00\u00a0€"));
     QVERIFY(control<QCheckBox>("restoAllOrganizzazione")->isChecked());
     QCOMPARE(text("problemaSoldi"), QString());
 }
@@ -953,16 +1017,16 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("a price in words")
-        << "prezzo"
-        << "cinquanta"
-        << "Prezzo di una cartella: scrivere un importo in euro da 0 a 10.000,00 €, come 0,50 o "
-           "1; vuoto per una partita senza soldi";
-    QTest::newRow("a price beyond 10.000 €")
-        << "prezzo"
-        << "10000,01"
-        << "Prezzo di una cartella: scrivere un importo in euro da 0 a 10.000,00 €, come 0,50 o "
-           "1; vuoto per una partita senza soldi";
+    QTest::newRow("a price in words") << "prezzo"
+                                      << "cinquanta"
+                                      << "Prezzo di una cartella: scrivere un importo in euro da 0 "
+                                         "a 10.000,00\u00a0€, come 0,50 o "
+                                         "1; vuoto per una partita senza soldi";
+    QTest::newRow("a price beyond 10.000 €") << "prezzo"
+                                             << "10000,01"
+                                             << "Prezzo di una cartella: scrivere un importo in "
+                                                "euro da 0 a 10.000,00\u00a0€, come 0,50 o "
+                                                "1; vuoto per una partita senza soldi";
     QTest::newRow("two decimals kept")
         << "trattenuta"
         << "12,25"
@@ -982,7 +1046,7 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed_data() {
         << "valore_tombola"
         << "cesto (40,555 €)"
         << "Valore del premio tombola: il valore dichiarato della merce, tra parentesi, va da 0 a "
-           "1.000.000.000,00 €, con due decimali al massimo";
+           "1.000.000.000,00\u00a0€, con due decimali al massimo";
 }
 
 // A value that cannot be taken stands out in red with a message that names its field and what
