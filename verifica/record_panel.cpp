@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,6 +93,11 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     exportButton->setObjectName(QStringLiteral("esportaVerbale"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &RecordPanel::exportRecord);
+    openButton = new QPushButton(QStringLiteral("Apri il verbale"), this);
+    openButton->setObjectName(QStringLiteral("apriVerbale"));
+    openButton->setAutoDefault(false);
+    openButton->setEnabled(false); // until a record is exported
+    connect(openButton, &QPushButton::clicked, this, &RecordPanel::openExportedRecord);
     auto* recordLabel = new QLabel(QStringLiteral("Ver&bale:"), this);
     recordLabel->setBuddy(gameChoice);
     placeField = new QLineEdit(this);
@@ -105,6 +111,7 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     record->addWidget(recordLabel);
     record->addWidget(gameChoice, 1);
     record->addWidget(exportButton);
+    record->addWidget(openButton);
     auto* where = new QHBoxLayout;
     where->addWidget(placeLabel);
     where->addWidget(placeField, 1);
@@ -309,18 +316,30 @@ void RecordPanel::showRecord() {
 
 void RecordPanel::exportRecord() {
     const int shown = std::max(0, gameChoice->currentIndex());
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Esporta il verbale"),
-        QDir(folder).filePath(recordFileName(evening, static_cast<std::size_t>(shown))),
+        QDir(recordFolder()).filePath(recordFileName(evening, static_cast<std::size_t>(shown))),
         QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) {
         return;
     }
     try {
         exportRecordPdf(recordOf(evening, static_cast<std::size_t>(shown)), path);
-        emit confirmed(QStringLiteral("Verbale salvato in %1").arg(QDir::toNativeSeparators(path)));
+        exported = path;
+        openButton->setEnabled(true);
+        openButton->setToolTip(QDir::toNativeSeparators(path));
+        emit confirmed(QStringLiteral("Verbale salvato in %1: «Apri il verbale» lo mostra.")
+                           .arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception& error) {
         emit message(QString::fromUtf8(error.what()));
+    }
+}
+
+// The PDF just written, in the program the desktop opens PDFs with, to read or print it.
+void RecordPanel::openExportedRecord() {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(exported))) {
+        emit message(QStringLiteral("Impossibile aprire %1: nessun programma per i PDF risponde; "
+                                    "aprirlo dalla sua cartella")
+                         .arg(QDir::toNativeSeparators(exported)));
     }
 }

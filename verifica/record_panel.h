@@ -46,6 +46,7 @@ private:
     void moneyChosen(const game::GameMoney& money);
     void showRecord();
     void exportRecord();
+    void openExportedRecord();
 
     game::Evening& evening;
     std::vector<std::pair<game::PlannedPrize, QCheckBox*>> planBoxes;
@@ -59,4 +60,6 @@ private:
     QComboBox* gameChoice = nullptr;
     QLineEdit* placeField = nullptr;
     QPlainTextEdit* recordText = nullptr;
+    QPushButton* openButton = nullptr;
+    QString exported; // the record's PDF last written, to be opened
 };

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -361,6 +363,11 @@ QString recordFileName(const game::Evening& evening, std::size_t game) {
     return QStringLiteral("verbale-%1-partita-%2.pdf")
         .arg(dayOf(evening.all().at(game)).toString(QStringLiteral("yyyy-MM-dd")))
         .arg(game + 1);
+}
+
+QString recordFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 namespace {

@@ -47,5 +47,10 @@ void exportRecordPdf(const GameRecordText& record, const QString& path);
 // The file name offered for the record: "verbale-2026-12-19-partita-2.pdf".
 QString recordFileName(const game::Evening& evening, std::size_t game);
 
+// The folder offered for the record: the user's documents, or the home folder when there is
+// no such folder (the one the desktop names may not exist); never the folder the program was
+// started from.
+QString recordFolder();
+
 // The signatures' line that ends every record.
 extern const QString signaturesLine;

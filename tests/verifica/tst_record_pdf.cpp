@@ -5,10 +5,13 @@
 #include "verifica/record_pdf.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +31,8 @@ private slots:
     void prizeWordsAgreeWithThePrize();
     void amountsStayWithTheirSign();
     void unwritableFileIsAnError();
+    void recordIsOfferedWhereDocumentsAreKept_data();
+    void recordIsOfferedWhereDocumentsAreKept();
 };
 
 namespace {
@@ -611,6 +616,54 @@ void TestRecordPdf::unwritableFileIsAnError() {
         QVERIFY2(QString::fromUtf8(error.what()).startsWith("Impossibile scrivere il verbale in "),
                  error.what());
     }
+}
+
+void TestRecordPdf::recordIsOfferedWhereDocumentsAreKept_data() {
+    QTest::addColumn<QStringList>("folders"); // made in the home folder
+    QTest::addColumn<QString>("named");       // by the desktop's user-dirs.dirs, if any
+    QTest::addColumn<QString>("offered");     // in the home folder; empty: the home folder
+
+    QTest::newRow("no documents folder") << QStringList{} << QString() << QString();
+    QTest::newRow("Documents") << QStringList{"Documents"} << QString() << "Documents";
+    QTest::newRow("the desktop's, in Italian")
+        << QStringList{"Documents", "Documenti"} << "Documenti"
+        << "Documenti";
+    QTest::newRow("the desktop's, missing") << QStringList{"Documents"} << "Documenti" << QString();
+}
+
+// The export starts in the user's documents, or at home when the folder the desktop names for
+// them is not there; never in the folder the program was started from.
+void TestRecordPdf::recordIsOfferedWhereDocumentsAreKept() {
+    QFETCH(QStringList, folders);
+    QFETCH(QString, named);
+    QFETCH(QString, offered);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        if (configBefore.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        }
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QDir at(home.path());
+    for (const QString& folder : folders) {
+        QVERIFY(at.mkpath(folder));
+    }
+    if (!named.isEmpty()) {
+        QVERIFY(at.mkpath(QStringLiteral(".config")));
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/" + named.toUtf8() + "\"\n");
+    }
+    const QString expected = offered.isEmpty() ? home.path() : home.filePath(offered);
+    QCOMPARE(QDir(recordFolder()).canonicalPath(), QDir(expected).canonicalPath());
+    QVERIFY(QDir(recordFolder()).canonicalPath() != QDir::current().canonicalPath());
 }
 
 QTEST_MAIN(TestRecordPdf)

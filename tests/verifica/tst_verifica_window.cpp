@@ -7,20 +7,37 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
+
+// What the desktop is asked to open: a real viewer has no place on the offscreen platform.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
 
 // The window of "Verifica cartelle" on the offscreen platform, with its board in a file of the
 // test's own.
@@ -52,6 +69,7 @@ private slots:
     void cardsSoldSurviveTheWindow();
     void prizesAreGivenInThePlansOrder();
     void recordShowsTheDrawAndThePastGames();
+    void exportedRecordIsOfferedToBeOpened();
     void closedGameTakesNothingMore();
     void theEveningsPlanIsTheOrganisers();
     void recordSurvivesACrash();
@@ -1068,6 +1086,52 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed() {
     emit edit->textEdited(edit->text());
     QVERIFY(!edit->property("problem").toBool());
     QCOMPARE(text("problemaSoldi"), QString());
+}
+
+// The record is exported where the user keeps documents, under the name offered; the message
+// says where, and the PDF opens from the window in the desktop's own program.
+void TestVerificaWindow::exportedRecordIsOfferedToBeOpened() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    const auto restore = qScopeGuard([&] {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("HOME", homeBefore);
+        if (configBefore.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        }
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    clickNumber(12);
+    QVERIFY(!control<QPushButton>("apriVerbale")->isEnabled());
+
+    QString offered;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        offered = dialog->selectedFiles().value(0);
+        static_cast<QDialog*>(dialog)->accept(); // "Salva", as the operator would
+    });
+    QTest::mouseClick(control<QPushButton>("esportaVerbale"), Qt::LeftButton);
+    const QString documents = QDir(home.filePath(QStringLiteral("Documents"))).canonicalPath();
+    QCOMPARE(QFileInfo(offered).dir().canonicalPath(), documents);
+    QVERIFY2(QFileInfo(offered).fileName().startsWith(QStringLiteral("verbale-")),
+             qPrintable(offered));
+    QVERIFY(QFileInfo(offered).size() > 0);
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("Verbale salvato in %1: «Apri il verbale» lo mostra.")
+                 .arg(QDir::toNativeSeparators(offered)));
+
+    QVERIFY(control<QPushButton>("apriVerbale")->isEnabled());
+    QTest::mouseClick(control<QPushButton>("apriVerbale"), Qt::LeftButton);
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(offered)});
 }
 
 QTEST_MAIN(TestVerificaWindow)
