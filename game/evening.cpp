@@ -217,7 +217,19 @@ void Evening::setPlace(std::string place) {
     where = nameOnOneLine(std::move(place));
 }
 
-void Evening::newGame() {
+const std::string& Evening::placeOf(std::size_t game) const {
+    const std::optional<Closing>& closing = games.at(game).closing();
+    return closing ? closing->place : where;
+}
+
+void Evening::closeGame(std::int64_t time) {
+    current().close(time, where);
+}
+
+void Evening::newGame(std::int64_t time) {
+    if (!current().closing()) {
+        closeGame(time);
+    }
     GameRecord next(current().plan());
     next.setMoney(current().money());
     next.setSold(current().sold());
@@ -256,6 +268,9 @@ std::string Evening::toText() const {
         }
         for (; written < events.size(); ++written) {
             writeEvent(out, events[written]);
+        }
+        if (game.closing()) {
+            out << "chiusa " << game.closing()->time << ' ' << game.closing()->place << '\n';
         }
     }
     return out.str();
@@ -303,6 +318,9 @@ Evening Evening::fromText(std::string_view text) {
             line.fail();
         }
         GameRecord& game = evening.games.back();
+        if (game.closing()) {
+            line.fail(); // nothing follows a game's closing but the next game
+        }
         if (kind == "programma") {
             if (!game.events().empty() || !game.awards().empty() || game.money() != GameMoney{} ||
                 game.sold().isSet()) {
@@ -310,7 +328,7 @@ Evening Evening::fromText(std::string_view text) {
             }
             game = GameRecord(planFrom(line));
         } else if (kind == "vendute" && !game.sold().isSet()) {
-            game.setSold(soldFrom(line));
+            game.restoreSold(soldFrom(line));
         } else if (kind == "prezzo" || kind == "trattenuta" || kind == "valore") {
             // Set before the game's draw, as the plan is.
             if (!game.events().empty() || !game.awards().empty()) {
@@ -363,6 +381,9 @@ Evening Evening::fromText(std::string_view text) {
                                 [&](const DrawEvent& event) { return event.time <= award.time; }))
                           : events.size();
             game.restore(std::move(award));
+        } else if (kind == "chiusa" && !unordered) {
+            const std::int64_t time = line.integer();
+            game.restoreClosing({time, nameOnOneLine(line.rest())});
         } else if (kind == "ritirato" && !unordered) {
             const std::int64_t time = line.integer();
             line.end();

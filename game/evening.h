@@ -19,15 +19,25 @@ public:
     const GameRecord& current() const { return games.back(); }
     const std::vector<GameRecord>& all() const { return games; }
 
-    // Closes the game in progress, whose record stays, and opens the next with an empty board,
-    // the same plan and the same cards sold. Its plan can be changed until its first prize.
-    void newGame();
-    // Whether the game (0 is the first) is closed: every game but the last one is.
-    bool isClosed(std::size_t game) const { return game + 1 < games.size(); }
+    // Closes the last game at `time`, with the evening's place: its record stays as it is, and
+    // nothing of it changes any more. Throws GameClosedError when it is closed already.
+    void closeGame(std::int64_t time);
+    // Closes the last game at `time`, unless it is closed already, and opens the next with an
+    // empty board, the same plan, money and cards sold. Its plan can be changed until its first
+    // prize.
+    void newGame(std::int64_t time);
+    // Whether the game (0 is the first) is closed: every game but the last one is, and the
+    // last one once closed.
+    bool isClosed(std::size_t game) const {
+        return game + 1 < games.size() || games.at(game).closing().has_value();
+    }
 
     // Where the evening takes place, for the record; empty when not said. Kept on one line.
     const std::string& place() const { return where; }
     void setPlace(std::string place);
+    // The place in the game's record: the one it was closed with; the evening's for a game in
+    // progress, or closed by a version that did not keep it.
+    const std::string& placeOf(std::size_t game) const;
 
     // The evening as text, a line a fact, in the order they happened.
     std::string toText() const;

@@ -10,7 +10,22 @@ namespace game {
 GameRecord::GameRecord(std::vector<PlannedPrize> plan)
     : prizes(std::move(plan)) {}
 
+void GameRecord::checkOpen(const std::string& what) const {
+    if (closed) {
+        throw GameClosedError("La partita è chiusa: " + what +
+                              ". Per giocare ancora, «Nuova partita» inizia la prossima");
+    }
+}
+
+void GameRecord::close(std::int64_t time, std::string place) {
+    if (closed) {
+        throw GameClosedError("La partita è già chiusa");
+    }
+    closed = Closing{time, std::move(place)};
+}
+
 bool GameRecord::mark(int number, std::int64_t time) {
+    checkOpen("non si segnano più numeri");
     if (current.isDrawn(number)) {
         return false;
     }
@@ -20,6 +35,7 @@ bool GameRecord::mark(int number, std::int64_t time) {
 }
 
 bool GameRecord::takeBack(int number, std::int64_t time) {
+    checkOpen("non si tolgono più numeri");
     if (!current.isDrawn(number)) {
         return false;
     }
@@ -76,6 +92,15 @@ std::optional<PlannedPrize> GameRecord::nextPrize() const {
     return std::nullopt;
 }
 
+std::optional<PlannedPrize> GameRecord::sharedPrize() const {
+    const std::vector<const Award*> awards = standing();
+    const std::optional<int> atNumber = current.last();
+    if (awards.empty() || !atNumber || awards.back()->atNumber != *atNumber) {
+        return std::nullopt;
+    }
+    return awards.back()->prize;
+}
+
 bool GameRecord::holds(PlannedPrize prize, std::int32_t card, std::vector<int>& rows) const {
     rows = rowsHolding(checkCard(cardFor(card), current), cardPrize(prize));
     return !rows.empty();
@@ -83,6 +108,7 @@ bool GameRecord::holds(PlannedPrize prize, std::int32_t card, std::vector<int>& 
 
 void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& name,
                       std::int64_t time) {
+    checkOpen("non si assegnano più premi");
     const std::string cardText = "La cartella " + std::to_string(card);
     const std::string prizeText = plannedPrizeName(prize);
     if (std::find(prizes.begin(), prizes.end(), prize) == prizes.end()) {
@@ -138,6 +164,7 @@ void GameRecord::give(PlannedPrize prize, std::int32_t card, const std::string& 
 }
 
 const Award& GameRecord::withdrawLast(std::int64_t time) {
+    checkOpen("non si ritirano più premi");
     const auto last = std::find_if(given.rbegin(), given.rend(),
                                    [](const Award& award) { return !award.withdrawn; });
     if (last == given.rend()) {
@@ -198,19 +225,10 @@ std::optional<int> GameRecord::undoneBy(const Award& award) const {
     return std::nullopt;
 }
 
-std::optional<PlannedPrize> GameRecord::sharablePrize() const {
-    const std::optional<int> atNumber = current.last();
-    const std::vector<const Award*> awards = standing();
-    if (awards.empty() || !atNumber || awards.back()->atNumber != *atNumber ||
-        awards.back()->prize == nextPrize()) {
-        return std::nullopt;
-    }
-    return awards.back()->prize;
-}
-
 PlannedPrize GameRecord::giveDue(std::int32_t card, const std::string& name, std::int64_t time) {
+    checkOpen("non si assegnano più premi");
     const std::optional<PlannedPrize> next = nextPrize();
-    const std::optional<PlannedPrize> shared = sharablePrize();
+    const std::optional<PlannedPrize> shared = sharedPrize();
     try {
         if (!next) {
             throw PrizeError("Tutti i premi di questa partita sono stati assegnati");
@@ -231,6 +249,7 @@ PlannedPrize GameRecord::giveDue(std::int32_t card, const std::string& name, std
 }
 
 void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
+    checkOpen("il programma dei premi si cambia nella prossima");
     if (!given.empty()) {
         throw PrizeError("Il programma dei premi non si cambia dopo il primo premio assegnato: "
                          "cambiarlo all'inizio della prossima partita");
@@ -241,14 +260,15 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
 
 void GameRecord::setMoney(GameMoney money) {
     if (money.price && (*money.price < 0 || *money.price > largestPrice)) {
-        throw MoneyError("Il prezzo di una cartella va da 0,00 € a " + euroText(largestPrice) +
-                         ", non " + euroText(*money.price));
+        throw MoneyError("Il prezzo di una cartella va da " + euroText(0) + " a " +
+                         euroText(largestPrice) + ", non " + euroText(*money.price));
     }
     if (money.kept < 0 || money.kept > wholePool) {
         throw MoneyError("La trattenuta per l'organizzazione va da 0 a 100 %, non " +
                          shareText(money.kept));
     }
     checkShares(money, prizes);
+    checkOpen("i soldi si cambiano nella prossima");
     if (!given.empty()) {
         throw PrizeError("Il prezzo delle cartelle e il valore dei premi non si cambiano dopo il "
                          "primo premio assegnato: cambiarli all'inizio della prossima partita");
@@ -258,6 +278,15 @@ void GameRecord::setMoney(GameMoney money) {
         value.goods = nameOnOneLine(std::move(value.goods));
     }
     worth = std::move(money);
+}
+
+void GameRecord::setSold(CardsSold cards) {
+    checkOpen("le cartelle vendute si cambiano nella prossima");
+    if (!given.empty()) {
+        throw PrizeError("Le cartelle vendute non si cambiano dopo il primo premio assegnato: "
+                         "cambiarle all'inizio della prossima partita");
+    }
+    cardsSold = std::move(cards);
 }
 
 GameAccount accountOf(const GameRecord& game) {

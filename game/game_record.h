@@ -25,6 +25,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A change asked of a game that is closed: what() says what is refused, and where to go on.
+class GameClosedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a game was closed: the time, in seconds since the epoch (0 when not known), and the place
+// of the evening then, so that its record stays as it was.
+struct Closing {
+    std::int64_t time;
+    std::string place;
+    bool operator==(const Closing&) const = default;
+};
+
 // One step of the draw, with its time in seconds since the epoch: a number drawn, or a number
 // taken back as a mistake. A correction stays in the record as a correction.
 struct DrawEvent {
@@ -61,6 +75,17 @@ public:
     bool mark(int number, std::int64_t time);
     // A number taken back; false, with nothing recorded, when it is not drawn.
     bool takeBack(int number, std::int64_t time);
+    // Both throw GameClosedError once the game is closed, as every change of it below does.
+
+    // Closes the game: its record stays as it is now, with the time and the place. Throws
+    // GameClosedError when it is closed already.
+    void close(std::int64_t time, std::string place);
+    const std::optional<Closing>& closing() const { return closed; }
+    // Throws GameClosedError, saying that `what` is refused, when the game is closed.
+    void checkOpen(const std::string& what) const;
+    // Whether the plan, the money and the cards sold are fixed: by the first prize, given or
+    // withdrawn since, or by the game's closing.
+    bool isFixed() const { return !given.empty() || closed; }
 
     const Board& board() const { return current; }
     const std::vector<DrawEvent>& events() const { return draw; }
@@ -71,10 +96,9 @@ public:
 
     // The first prize of the plan not yet given; nothing once all are.
     std::optional<PlannedPrize> nextPrize() const;
-    // The prize just given at the number drawn last, which another card holding it at this same
-    // number shares; nothing once a number is drawn after it, or when it is the one the game
-    // is at (withdrawn).
-    std::optional<PlannedPrize> sharablePrize() const;
+    // The prize just given, which another card that holds it at this same number shares;
+    // nothing once a number is drawn or taken back after it.
+    std::optional<PlannedPrize> sharedPrize() const;
     // Gives `prize` to `card`: the next prize of the plan, or one given at this same number to
     // another card (several cards can win a prize at the same number). Throws PrizeError, with
     // a message for the operator, when the card does not hold the prize on the board now, has
@@ -107,9 +131,15 @@ public:
 
     // A prize as a saved record holds it, with no check: it was checked when it was given.
     void restore(Award award) { given.push_back(std::move(award)); }
+    // The closing as a saved record holds it.
+    void restoreClosing(Closing closing) { closed = std::move(closing); }
 
-    void setSold(CardsSold cards) { cardsSold = std::move(cards); }
+    // The cards sold: changed, as the plan and the money, while no prize is given yet; throws
+    // PrizeError once one is, since the prizes and the takings were counted on them.
+    void setSold(CardsSold cards);
     void setSold(std::int32_t first, std::int32_t last) { setSold(CardsSold(first, last)); }
+    // The cards sold as a saved record holds them, with no check.
+    void restoreSold(CardsSold cards) { cardsSold = std::move(cards); }
     const CardsSold& sold() const { return cardsSold; }
     bool isSold(std::int32_t card) const { return cardsSold.contains(card); }
 
@@ -125,6 +155,7 @@ private:
     std::vector<Award> given;
     CardsSold cardsSold;
     GameMoney worth;
+    std::optional<Closing> closed;
 };
 
 // The money of a game as it stands: its pool from the cards sold (none set: no pool), and what

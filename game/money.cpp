@@ -38,6 +38,9 @@ std::optional<std::int64_t> hundredthsFromText(std::string_view text, std::int64
     return hundredths;
 }
 
+// U+00A0 in UTF-8, between an amount and its sign.
+constexpr std::string_view noBreakSpace = "\u00a0";
+
 std::string_view withoutSuffix(std::string_view text, std::string_view suffix) {
     text = trimmed(text);
     if (text.ends_with(suffix)) {
@@ -71,7 +74,7 @@ std::string euroText(Cents amount) {
     const Cents magnitude = std::llabs(amount);
     std::string text(amount < 0 ? "-" : "");
     text.append(grouped(magnitude / 100)).append(",").append(twoDigits(magnitude % 100));
-    return text.append(" €");
+    return text.append(noBreakSpace).append("€");
 }
 
 std::string editableEuroText(Cents amount) {
@@ -79,7 +82,12 @@ std::string editableEuroText(Cents amount) {
 }
 
 std::optional<Cents> centsFromText(std::string_view text) {
-    return hundredthsFromText(withoutSuffix(text, "€"), largestAmount);
+    // An amount as euroText() writes it, copied from the record, reads back too.
+    std::string_view amount = withoutSuffix(text, "€");
+    if (text != amount && amount.ends_with(noBreakSpace)) {
+        amount.remove_suffix(noBreakSpace.size());
+    }
+    return hundredthsFromText(amount, largestAmount);
 }
 
 std::string shareText(BasisPoints share) {
@@ -102,8 +110,8 @@ std::optional<BasisPoints> shareFromText(std::string_view text) {
 Cents takings(std::int64_t cards, Cents price) {
     Cents total = 0;
     if (price < 0 || price > largestPrice) {
-        throw MoneyError("Il prezzo di una cartella va da 0,00 € a " + euroText(largestPrice) +
-                         ", non " + euroText(price));
+        throw MoneyError("Il prezzo di una cartella va da " + euroText(0) + " a " +
+                         euroText(largestPrice) + ", non " + euroText(price));
     }
     if (cards < 0 || __builtin_mul_overflow(cards, price, &total)) {
         throw MoneyError("L'incasso di " + std::to_string(cards) + " cartelle a " +

@@ -30,7 +30,8 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-// The amount in euro as Italians write it: "25,00 €", "1.234,50 €", "-0,05 €".
+// The amount in euro as Italians write it: "25,00 €", "1.234,50 €", "-0,05 €", with a no-break
+// space (U+00A0) before the sign, so that no line ever parts them.
 std::string euroText(Cents amount);
 
 // The amount as a field shows it to be changed: "1234,50", without the thousands apart, so
@@ -38,8 +39,9 @@ std::string euroText(Cents amount);
 std::string editableEuroText(Cents amount);
 
 // The cents that a text in euro gives: digits with at most two decimals after a comma or a
-// period ("1", "0,50", "2.5"), blanks around it and an optional "€" after it. Nothing for any
-// other text, or for more than largestAmount.
+// period ("1", "0,50", "2.5"), blanks around it and an optional "€" after it, with a blank or
+// the no-break space of euroText() before it. Nothing for any other text, or for more than
+// largestAmount.
 std::optional<Cents> centsFromText(std::string_view text);
 
 // The share as Italians write it: "25 %", "12,5 %", "0,25 %".

@@ -118,7 +118,7 @@ MoneyPanel::MoneyPanel(QWidget* parent)
 void MoneyPanel::show(const game::GameRecord& game, std::size_t index) {
     plan = game.plan();
     cardsSold = game.sold().count();
-    fixed = !game.awards().empty();
+    fixed = game.isFixed();
     if (shownGame != index || game.money() != shownMoney) {
         shownGame = index;
         fill(game.money());

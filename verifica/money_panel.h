@@ -17,7 +17,8 @@ class QLineEdit;
 // takings, the part kept, the pool and each prize's worth in euro, and by how much the shares
 // are off the whole pool. What is typed becomes the game's money once every field is good and
 // the shares do not exceed the pool; shares short of it only once the organiser agrees that the
-// rest stays with the organisation. From the game's first prize on it is fixed, and shown.
+// rest stays with the organisation. From the game's first prize on, or its closing, it is fixed,
+// and shown.
 class MoneyPanel : public QWidget {
     Q_OBJECT
 

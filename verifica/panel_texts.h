@@ -48,7 +48,8 @@ inline QString rowsText(const std::vector<int>& rows) {
            numbers.join(QStringLiteral(", "));
 }
 
-// Quaterna, cinquina and tombola are feminine; ambo, terno and tombolino masculine.
+// Whether the prize's name is feminine: la quaterna, la cinquina, la tombola; l'ambo, il terno
+// and il tombolino are masculine.
 inline bool isFeminine(game::PlannedPrize prize) {
     switch (prize) {
     case game::PlannedPrize::ambo:
@@ -63,14 +64,19 @@ inline bool isFeminine(game::PlannedPrize prize) {
     return true;
 }
 
+// A word that agrees with the prize: `masculine` ("fatto") or `feminine` ("fatta").
+inline QString agreeing(game::PlannedPrize prize, const QString& masculine,
+                        const QString& feminine) {
+    return isFeminine(prize) ? feminine : masculine;
+}
+
 // "l'ambo", "il terno", "la quaterna", "la cinquina", "la tombola", "il tombolino".
 inline QString prizeWithArticle(game::PlannedPrize prize) {
     const QString name = QString::fromStdString(game::plannedPrizeName(prize));
-    if (isFeminine(prize)) {
-        return QStringLiteral("la ") + name;
+    if (prize == game::PlannedPrize::ambo) {
+        return QStringLiteral("l'") + name;
     }
-    return (prize == game::PlannedPrize::ambo ? QStringLiteral("l'") : QStringLiteral("il ")) +
-           name;
+    return agreeing(prize, QStringLiteral("il "), QStringLiteral("la ")) + name;
 }
 
 // The prize with its article joined to a preposition: "dall'ambo", "dal terno", "dalla

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,17 +77,22 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     winnerNameField->setMinimumWidth(
         winnerNameField->fontMetrics().horizontalAdvance(winnerNameField->placeholderText()) +
         3 * winnerNameField->fontMetrics().averageCharWidth());
-    auto* giveButton = new QPushButton(QStringLiteral("&Assegna"), this);
+    giveButton = new QPushButton(QStringLiteral("&Assegna"), this);
     giveButton->setObjectName(QStringLiteral("assegna"));
     giveButton->setAutoDefault(false);
     for (QLineEdit* field : {prizeCardField, winnerNameField}) {
         connect(field, &QLineEdit::returnPressed, this, &RecordPanel::givePrize);
     }
     connect(giveButton, &QPushButton::clicked, this, &RecordPanel::givePrize);
-    auto* withdrawButton = new QPushButton(QStringLiteral("Ritira l'ultim&o premio"), this);
+    withdrawButton = new QPushButton(QStringLiteral("Ritira l'ultim&o premio"), this);
     withdrawButton->setObjectName(QStringLiteral("ritiraPremio"));
     withdrawButton->setAutoDefault(false);
     connect(withdrawButton, &QPushButton::clicked, this, &RecordPanel::withdrawPrize);
+    // No Alt key of its own: the end of a game is never a keystroke away.
+    closeButton = new QPushButton(QStringLiteral("Chiudi la partita"), this);
+    closeButton->setObjectName(QStringLiteral("chiudiPartita"));
+    closeButton->setAutoDefault(false);
+    connect(closeButton, &QPushButton::clicked, this, &RecordPanel::closeGame);
     auto* giving = new QHBoxLayout;
     giving->addWidget(nextPrizeLabel);
     giving->addWidget(prizeCardLabel);
@@ -96,6 +102,7 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     auto* correcting = new QHBoxLayout;
     correcting->addStretch();
     correcting->addWidget(withdrawButton);
+    correcting->addWidget(closeButton);
 
     gameChoice = new QComboBox(this);
     gameChoice->setObjectName(QStringLiteral("partite"));
@@ -105,6 +112,11 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     exportButton->setObjectName(QStringLiteral("esportaVerbale"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &RecordPanel::exportRecord);
+    openButton = new QPushButton(QStringLiteral("Apri il verbale"), this);
+    openButton->setObjectName(QStringLiteral("apriVerbale"));
+    openButton->setAutoDefault(false);
+    openButton->setEnabled(false); // until a record is exported
+    connect(openButton, &QPushButton::clicked, this, &RecordPanel::openExportedRecord);
     auto* recordLabel = new QLabel(QStringLiteral("Ver&bale:"), this);
     recordLabel->setBuddy(gameChoice);
     placeField = new QLineEdit(this);
@@ -118,6 +130,7 @@ RecordPanel::RecordPanel(game::Evening& evening, QWidget* parent)
     record->addWidget(recordLabel);
     record->addWidget(gameChoice, 1);
     record->addWidget(exportButton);
+    record->addWidget(openButton);
     auto* where = new QHBoxLayout;
     where->addWidget(placeLabel);
     where->addWidget(placeField, 1);
@@ -186,10 +199,47 @@ void RecordPanel::withdrawPrize() {
         emit prizeHandled();
         return;
     }
-    evening.current().withdrawLast(QDateTime::currentSecsSinceEpoch());
-    emit confirmed(QStringLiteral("Ritirato %1: resta nel verbale come correzione.").arg(what));
+    try {
+        evening.current().withdrawLast(QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        emit message(QString::fromUtf8(error.what()));
+        emit prizeHandled();
+        return;
+    }
+    // Said before the save, so that a save that fails is what stays in sight.
+    emit confirmed(QStringLiteral("%1 %2: resta nel verbale come correzione.")
+                       .arg(panel::agreeing(last->prize, QStringLiteral("Ritirato"),
+                                            QStringLiteral("Ritirata")),
+                            what));
     emit eveningChanged();
     emit prizeHandled();
+}
+
+// The end of the last game, asked first: its record is fixed from then on, and the next game
+// starts with «Nuova partita».
+void RecordPanel::closeGame() {
+    const std::size_t game = evening.all().size();
+    const auto answer = QMessageBox::question(
+        this, window()->windowTitle(),
+        QStringLiteral("Chiudere la partita %1 (%2)? Il suo verbale resta così com'è: non si "
+                       "segnano più numeri e non si assegnano più premi. «Nuova partita» inizia la "
+                       "prossima.")
+            .arg(game)
+            .arg(panel::drawnCount(static_cast<std::size_t>(evening.current().board().count()))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    try {
+        evening.closeGame(QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        emit message(QString::fromUtf8(error.what()));
+        return;
+    }
+    emit eveningChanged();
+    emit confirmed(QStringLiteral("Partita %1 chiusa: il suo verbale resta così com'è. «Nuova "
+                                  "partita» inizia la prossima.")
+                       .arg(game));
 }
 
 void RecordPanel::placeChanged() {
@@ -237,12 +287,15 @@ void RecordPanel::show() {
         const QSignalBlocker quiet(gameChoice);
         gameChoice->clear();
         for (std::size_t index = 0; index < games.size(); ++index) {
-            gameChoice->addItem(index + 1 == games.size()
-                                    ? QStringLiteral("Partita %1 (in corso)").arg(index + 1)
-                                    : QStringLiteral("Partita %1").arg(index + 1));
+            gameChoice->addItem(QStringLiteral("Partita %1").arg(index + 1));
         }
         gameChoice->setCurrentIndex(gameChoice->count() - 1);
     }
+    const std::size_t last = games.size() - 1;
+    gameChoice->setItemText(static_cast<int>(last),
+                            evening.isClosed(last)
+                                ? QStringLiteral("Partita %1 (chiusa)").arg(last + 1)
+                                : QStringLiteral("Partita %1 (in corso)").arg(last + 1));
     showRecord();
     if (!placeField->hasFocus()) {
         placeField->setText(QString::fromStdString(evening.place()));
@@ -252,13 +305,32 @@ void RecordPanel::show() {
         const QSignalBlocker quiet(check);
         check->setChecked(std::find(game.plan().begin(), game.plan().end(), prize) !=
                           game.plan().end());
-        check->setEnabled(game.awards().empty());
+        check->setEnabled(!game.isFixed());
     }
-    moneyPanel->show(game, games.size() - 1);
+    moneyPanel->show(game, last);
+    const bool closed = game.closing().has_value();
     const std::optional<game::PlannedPrize> next = game.nextPrize();
-    nextPrizeLabel->setText(next ? QStringLiteral("Prossimo premio: %1")
-                                       .arg(QString::fromStdString(game::plannedPrizeName(*next)))
-                                 : QStringLiteral("Premi tutti assegnati"));
+    const std::optional<game::PlannedPrize> shared = game.sharedPrize();
+    nextPrizeLabel->setText(closed ? QStringLiteral("Partita chiusa")
+                            : next ? QStringLiteral("Prossimo premio: %1")
+                                         .arg(QString::fromStdString(game::plannedPrizeName(*next)))
+                                   : QStringLiteral("Premi tutti assegnati"));
+    // Said aside, so that the line keeps its width: a card that wins at the same number still
+    // shares the last prize.
+    nextPrizeLabel->setToolTip(
+        !closed && !next && shared
+            ? QStringLiteral("Si divide ancora %1 con le cartelle che vincono con %2")
+                  .arg(panel::prizeWithArticle(*shared), italian::theNumber(*game.board().last()))
+            : QString());
+    nextPrizeLabel->setAccessibleDescription(nextPrizeLabel->toolTip());
+    // A prize is given only while one is due, or the last one can still be shared at its
+    // number, in a game still open.
+    for (QWidget* giving :
+         std::initializer_list<QWidget*>{prizeCardField, winnerNameField, giveButton}) {
+        giving->setEnabled((next || shared) && !closed);
+    }
+    withdrawButton->setEnabled(!closed);
+    closeButton->setEnabled(!closed);
 }
 
 void RecordPanel::showRecord() {
@@ -269,18 +341,30 @@ void RecordPanel::showRecord() {
 
 void RecordPanel::exportRecord() {
     const int shown = std::max(0, gameChoice->currentIndex());
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Esporta il verbale"),
-        QDir(folder).filePath(recordFileName(evening, static_cast<std::size_t>(shown))),
+        QDir(recordFolder()).filePath(recordFileName(evening, static_cast<std::size_t>(shown))),
         QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) {
         return;
     }
     try {
         exportRecordPdf(recordOf(evening, static_cast<std::size_t>(shown)), path);
-        emit confirmed(QStringLiteral("Verbale salvato in %1").arg(QDir::toNativeSeparators(path)));
+        exported = path;
+        openButton->setEnabled(true);
+        openButton->setToolTip(QDir::toNativeSeparators(path));
+        emit confirmed(QStringLiteral("Verbale salvato in %1: «Apri il verbale» lo mostra.")
+                           .arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception& error) {
         emit message(QString::fromUtf8(error.what()));
+    }
+}
+
+// The PDF just written, in the program the desktop opens PDFs with, to read or print it.
+void RecordPanel::openExportedRecord() {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(exported))) {
+        emit message(QStringLiteral("Impossibile aprire %1: nessun programma per i PDF risponde; "
+                                    "aprirlo dalla sua cartella")
+                         .arg(QDir::toNativeSeparators(exported)));
     }
 }

@@ -12,10 +12,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class MoneyPanel;
 
 // "Premi e verbale": the plan of the game's prizes and its money, the prize it is at and its
-// giving to a card, and the record of each game of the evening, shown and exported. It changes the
+// giving to a card, the closing of the game, and the record of each game of the evening, shown
+// and exported. It changes the
 // evening it is given only through the game logic, and says so, so that the window saves it.
 class RecordPanel : public QGroupBox {
     Q_OBJECT
@@ -40,11 +42,13 @@ signals:
 private:
     void givePrize();
     void withdrawPrize();
+    void closeGame();
     void placeChanged();
     void planChanged();
     void moneyChosen(const game::GameMoney& money);
     void showRecord();
     void exportRecord();
+    void openExportedRecord();
 
     game::Evening& evening;
     std::vector<std::pair<game::PlannedPrize, QCheckBox*>> planBoxes;
@@ -52,7 +56,12 @@ private:
     QLabel* nextPrizeLabel = nullptr;
     QLineEdit* prizeCardField = nullptr;
     QLineEdit* winnerNameField = nullptr;
+    QPushButton* giveButton = nullptr;
+    QPushButton* withdrawButton = nullptr;
+    QPushButton* closeButton = nullptr;
     QComboBox* gameChoice = nullptr;
     QLineEdit* placeField = nullptr;
     QPlainTextEdit* recordText = nullptr;
+    QPushButton* openButton = nullptr;
+    QString exported; // the record's PDF last written, to be opened
 };

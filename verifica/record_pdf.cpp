@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -32,11 +34,25 @@ QString timeText(std::int64_t time) {
     return time > 0 ? QStringLiteral("alle ") + clockText(time) : QStringLiteral("ora non nota");
 }
 
-// The day of the game: that of its first number, or today while nothing is drawn.
+// The day of the game: that of its first number; of its closing when none was drawn; today
+// while it is in progress with nothing drawn.
 QDate dayOf(const game::GameRecord& game) {
     const auto& events = game.events();
-    const std::int64_t first = events.empty() ? 0 : events.front().time;
+    const std::int64_t first = !events.empty()  ? events.front().time
+                               : game.closing() ? game.closing()->time
+                                                : 0;
     return first > 0 ? QDateTime::fromSecsSinceEpoch(first).date() : QDate::currentDate();
+}
+
+// "Partita chiusa alle 22:40:12", "Partita chiusa" when its time is not known, or in progress.
+QString closingText(const game::Evening& evening, std::size_t index) {
+    if (!evening.isClosed(index)) {
+        return QStringLiteral("Partita in corso, non ancora chiusa");
+    }
+    const std::optional<game::Closing>& closing = evening.all().at(index).closing();
+    return closing && closing->time > 0
+               ? QStringLiteral("Partita chiusa ") + timeText(closing->time)
+               : QStringLiteral("Partita chiusa");
 }
 
 // Whether the game counts money, or gives goods: a price, or a prize in goods.
@@ -197,16 +213,18 @@ QString tallyText(const Tally& tally, bool hasPrice) {
     return text;
 }
 
-// Each game's money and goods, and the evening's totals.
-QStringList summaryOf(const game::Evening& evening) {
+// The money and goods of each game up to `last`, and their totals: the games after it are not
+// in its record, which stays as it was when it closed.
+QStringList summaryOf(const game::Evening& evening, std::size_t last) {
     const auto& games = evening.all();
-    if (std::none_of(games.begin(), games.end(), hasWorths)) {
+    const auto end = games.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+    if (std::none_of(games.begin(), end, hasWorths)) {
         return {};
     }
     QStringList lines;
     Tally total;
     bool anyPrice = false;
-    for (std::size_t index = 0; index < games.size(); ++index) {
+    for (std::size_t index = 0; index <= last; ++index) {
         const bool closed = evening.isClosed(index);
         const Tally tally = tallyOf(games[index], closed);
         const bool priced = games[index].money().price.has_value();
@@ -219,7 +237,8 @@ QStringList summaryOf(const game::Evening& evening) {
         total.goods << tally.goods;
         anyPrice = anyPrice || priced;
     }
-    lines << QStringLiteral("Totale della serata: ") + tallyText(total, anyPrice);
+    lines << QStringLiteral("Totale della serata fino alla partita %1: ").arg(last + 1) +
+                 tallyText(total, anyPrice);
     return lines;
 }
 
@@ -228,24 +247,34 @@ QString prizeLine(const game::GameRecord& game, const game::Award& award) {
                        .arg(QString::fromStdString(game::plannedPrizeName(award.prize)))
                        .arg(award.card)
                        .arg(panel::rowsText(award.rows));
+    // Each word about the prize agrees with it: «l'ambo … fatto», «la quaterna … fatta».
+    const auto agreeing = [&](const char* masculine, const char* feminine) {
+        return panel::agreeing(award.prize, QString::fromUtf8(masculine),
+                               QString::fromUtf8(feminine));
+    };
+    const QString givenAfter = agreeing("assegnato dopo", "assegnata dopo");
+    const QString madeWith = agreeing("fatto con", "fatta con");
     const std::optional<int> completed = game.completedAt(award);
     if (!completed) {
-        line += QStringLiteral(", assegnato dopo ") + italian::theNumber(award.atNumber);
+        line += QStringLiteral(", %1 %2").arg(givenAfter, italian::theNumber(award.atNumber));
     } else if (*completed == award.atNumber) {
-        line += QStringLiteral(", fatto con ") + italian::theNumber(*completed);
+        line += QStringLiteral(", %1 %2").arg(madeWith, italian::theNumber(*completed));
     } else {
-        line += QStringLiteral(", fatto con %1 (assegnato dopo %2)")
-                    .arg(italian::theNumber(*completed), italian::theNumber(award.atNumber));
+        line += QStringLiteral(", %1 %2 (%3 %4)")
+                    .arg(madeWith, italian::theNumber(*completed), givenAfter,
+                         italian::theNumber(award.atNumber));
     }
     line += QStringLiteral(", ") + timeText(award.time);
     if (!award.name.empty()) {
         line += QStringLiteral(" — ") + QString::fromStdString(award.name);
     }
     if (award.withdrawn) {
-        line += QStringLiteral(" — RITIRATO %1: dato per errore").arg(timeText(*award.withdrawn));
+        line += QStringLiteral(" — %1 %2: %3 per errore")
+                    .arg(agreeing("RITIRATO", "RITIRATA"), timeText(*award.withdrawn),
+                         agreeing("dato", "data"));
     } else if (const std::optional<int> undone = game.undoneBy(award)) {
-        line += QStringLiteral(" — NON PIÙ VALIDO: dopo l'assegnazione è stato tolto ") +
-                italian::theNumber(*undone);
+        line += QStringLiteral(" — NON PIÙ %1: dopo l'assegnazione è stato tolto %2")
+                    .arg(agreeing("VALIDO", "VALIDA"), italian::theNumber(*undone));
     }
     return line;
 }
@@ -255,7 +284,7 @@ QString prizeLine(const game::GameRecord& game, const game::Award& award) {
 GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     const game::GameRecord& game = evening.all().at(index);
     const QString day = dayOf(game).toString(QStringLiteral("dd/MM/yyyy"));
-    const QString place = QString::fromStdString(evening.place());
+    const QString place = QString::fromStdString(evening.placeOf(index));
     GameRecordText record;
     record.heading =
         QStringLiteral("Verbale della tombola — partita %1 — %2").arg(index + 1).arg(day);
@@ -266,9 +295,7 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     if (!place.isEmpty()) {
         record.facts << QStringLiteral("Luogo: ") + place;
     }
-    record.facts << (evening.isClosed(index)
-                         ? QStringLiteral("Partita chiusa")
-                         : QStringLiteral("Partita in corso, non ancora chiusa"));
+    record.facts << closingText(evening, index);
     const game::CardsSold& sold = game.sold();
     // One range as a sentence, several in full: the witness signs every one of them.
     record.facts << (sold.isSet()
@@ -286,13 +313,17 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
     if (hasWorths(game)) {
         record.facts << moneyFacts(game, account);
     }
+    // Each number drawn is numbered by the board's count after it, as the hall counts it: a
+    // number taken back lowers the count, and the next one drawn takes its place.
     int drawn = 0;
     for (const game::DrawEvent& event : game.events()) {
+        drawn += event.correction ? -1 : 1;
         record.draw.push_back({event.correction
                                    ? QStringLiteral("tolto ") + italian::theNumber(event.number)
-                                   : QStringLiteral("%1. %2").arg(++drawn).arg(event.number),
+                                   : QStringLiteral("%1. %2").arg(drawn).arg(event.number),
                                clockText(event.time), event.correction});
     }
+    record.drawn = static_cast<std::size_t>(game.board().count());
     for (const game::Award& award : game.awards()) {
         QString line = prizeLine(game, award);
         for (const game::Payout& payout : account.payouts.prizes) {
@@ -305,13 +336,15 @@ GameRecordText recordOf(const game::Evening& evening, std::size_t index) {
         }
         record.prizes << line;
     }
-    record.summary = summaryOf(evening);
+    record.summary = summaryOf(evening, index);
     return record;
 }
 
 QStringList recordLines(const GameRecordText& record) {
     QStringList lines{record.heading};
-    lines << record.facts << QString() << QStringLiteral("Numeri estratti, nell'ordine:");
+    lines << record.facts << QString()
+          << QStringLiteral("Numeri estratti, nell'ordine (%1):")
+                 .arg(panel::drawnCount(record.drawn));
     for (const GameRecordText::Step& step : record.draw) {
         lines << (step.correction ? QStringLiteral("    correzione: ") : QString()) + step.text +
                      (step.time.isEmpty() ? QStringLiteral(" ora non nota")
@@ -330,6 +363,11 @@ QString recordFileName(const game::Evening& evening, std::size_t game) {
     return QStringLiteral("verbale-%1-partita-%2.pdf")
         .arg(dayOf(evening.all().at(game)).toString(QStringLiteral("yyyy-MM-dd")))
         .arg(game + 1);
+}
+
+QString recordFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 namespace {
@@ -380,9 +418,7 @@ std::vector<BodyLine> bodyOf(const GameRecordText& record, const QFont& font, QP
     }
     paragraph({});
     paragraph(QStringLiteral("Numeri estratti, nell'ordine, con le correzioni in corsivo (%1):")
-                  .arg(panel::drawnCount(static_cast<std::size_t>(std::count_if(
-                      record.draw.begin(), record.draw.end(),
-                      [](const GameRecordText::Step& step) { return !step.correction; })))),
+                  .arg(panel::drawnCount(record.drawn)),
               true);
     for (std::size_t first = 0; first < record.draw.size(); first += tableColumns) {
         BodyLine row;
@@ -440,6 +476,9 @@ void exportRecordPdf(const GameRecordText& record, const QString& path) {
         }
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(10.5);
+        // Letter by letter, without ligatures, so that the PDF's text reads back as written:
+        // «fino», never «ﬁno».
+        font.setStyleStrategy(QFont::PreferNoShaping);
         QFont headingFont = font;
         headingFont.setBold(true);
         const QRect page = painter.viewport();

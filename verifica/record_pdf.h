@@ -15,7 +15,7 @@
 // withdrawal or correction that undid it.
 struct GameRecordText {
     struct Step {
-        QString text; // "1. 12", or "tolto l'80"
+        QString text; // "1. 12", numbered by the board's count after it, or "tolto l'80"
         QString time; // "20:01:03", or empty when not known
         bool correction;
     };
@@ -23,9 +23,13 @@ struct GameRecordText {
     QString heading;
     QStringList facts;
     std::vector<Step> draw;
+    // The numbers on the board at the end of the draw, as the hall counts them: a number taken
+    // back is not among them.
+    std::size_t drawn = 0;
     QStringList prizes;
-    // For an evening with money, a line a game so far (takings, paid in prizes, what stays with
-    // the organisation) and their totals; empty otherwise.
+    // For an evening with money, a line a game up to this one (takings, paid in prizes, what
+    // stays with the organisation) and their totals; empty otherwise. The games after it are
+    // not counted: its record stays as it was when it closed.
     QStringList summary;
 };
 
@@ -42,6 +46,11 @@ void exportRecordPdf(const GameRecordText& record, const QString& path);
 
 // The file name offered for the record: "verbale-2026-12-19-partita-2.pdf".
 QString recordFileName(const game::Evening& evening, std::size_t game);
+
+// The folder offered for the record: the user's documents, or the home folder when there is
+// no such folder (the one the desktop names may not exist); never the folder the program was
+// started from.
+QString recordFolder();
 
 // The signatures' line that ends every record.
 extern const QString signaturesLine;

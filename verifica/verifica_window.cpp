@@ -383,6 +383,14 @@ void VerificaWindow::confirm(const QString& message) {
 
 // A click on a drawn number takes it back, on another marks it.
 void VerificaWindow::toggleNumber(int number) {
+    try {
+        evening.current().checkOpen(board().isDrawn(number) ? "non si tolgono più numeri"
+                                                            : "non si segnano più numeri");
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        backToDrawing();
+        return;
+    }
     if (board().isDrawn(number)) {
         takeBack(number);
         return;
@@ -396,6 +404,13 @@ void VerificaWindow::toggleNumber(int number) {
 // Taking a number back is a correction: asked first, since a click or a minus is easily made by
 // mistake, and kept in the record. While asked, the number still shows drawn everywhere.
 void VerificaWindow::takeBack(int number) {
+    try {
+        evening.current().checkOpen("non si tolgono più numeri");
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        backToDrawing();
+        return;
+    }
     if (!board().isDrawn(number)) {
         say(QStringLiteral("%1 non è estratto: non c'è niente da togliere")
                 .arg(italian::theNumberCapitalised(number)));
@@ -423,16 +438,24 @@ void VerificaWindow::markTypedNumber(int number) {
                 .arg(number));
         return;
     }
-    evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
+    try {
+        evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        return;
+    }
     say({});
     boardChanged();
 }
 
 void VerificaWindow::newGame() {
+    const bool closed = evening.current().closing().has_value();
     const auto answer = QMessageBox::question(
         this, title,
-        QStringLiteral("Chiudere la partita %1 (%2) e iniziarne una nuova? Il suo verbale resta "
-                       "con la serata.")
+        (closed ? QStringLiteral("Iniziare una nuova partita? La partita %1 (%2) è chiusa, e il "
+                                 "suo verbale resta con la serata.")
+                : QStringLiteral("Chiudere la partita %1 (%2) e iniziarne una nuova? Il suo "
+                                 "verbale resta con la serata."))
             .arg(evening.all().size())
             .arg(panel::drawnCount(static_cast<std::size_t>(board().count()))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -440,7 +463,7 @@ void VerificaWindow::newGame() {
         backToDrawing();
         return;
     }
-    evening.newGame();
+    evening.newGame(QDateTime::currentSecsSinceEpoch());
     say({});
     boardChanged();
     backToDrawing();
@@ -448,7 +471,13 @@ void VerificaWindow::newGame() {
 
 // The cards sold belong to the game's record, and survive a crash with it.
 void VerificaWindow::soldChosen(const game::CardsSold& cards) {
-    evening.current().setSold(cards);
+    try {
+        evening.current().setSold(cards);
+    } catch (const std::exception& error) {
+        winnersPanel->setSold(evening.current().sold()); // the field shows them as they stand
+        say(QString::fromUtf8(error.what()));
+        return;
+    }
     saveEvening();
     showBoard();
 }
@@ -496,6 +525,7 @@ void VerificaWindow::showBoard() {
     for (const game::Award* award : evening.current().standing()) {
         standing.push_back(*award);
     }
-    winnersPanel->update({board(), evening.current().nextPrize(), evening.current().sharablePrize(),
+    winnersPanel->update({board(), evening.current().nextPrize(), evening.current().sharedPrize(),
                           std::move(standing)});
+    winnersPanel->setSoldFixed(evening.current().isFixed());
 }

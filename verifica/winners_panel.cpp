@@ -19,6 +19,10 @@
 
 namespace {
 
+const QString soldTip = QStringLiteral(
+    "Le cartelle vendute: intervalli e cartelle separati da virgole, per esempio 1-200, 301-350, "
+    "360");
+
 // How many winning cards the list shows before it only counts the rest.
 constexpr int listedWinners = 1000;
 
@@ -58,8 +62,7 @@ WinnersPanel::WinnersPanel(QWidget* parent)
     soldField->setObjectName(QStringLiteral("cartelleVendute"));
     soldField->setAccessibleName(QStringLiteral("Cartelle vendute"));
     soldField->setPlaceholderText(QStringLiteral("1-200, 301-350, 360"));
-    soldField->setToolTip(QStringLiteral("Le cartelle vendute: intervalli e cartelle separati da "
-                                         "virgole, per esempio 1-200, 301-350, 360"));
+    soldField->setToolTip(soldTip);
     panel::fitCardNumbers(soldField);
     connect(soldField, &QLineEdit::editingFinished, this, &WinnersPanel::soldEdited);
     soldCountLabel = new QLabel(this);
@@ -114,6 +117,13 @@ void WinnersPanel::setSold(const game::CardsSold& cards) {
     panel::markField(soldField, {});
     showSoldCount();
     searching = sold.isSet();
+}
+
+void WinnersPanel::setSoldFixed(bool fixed) {
+    soldField->setReadOnly(fixed);
+    soldField->setToolTip(fixed ? QStringLiteral("Fissate dal primo premio della partita: si "
+                                                 "cambiano all'inizio della prossima")
+                                : soldTip);
 }
 
 void WinnersPanel::update(SearchBasis next) {

@@ -53,6 +53,9 @@ public:
 
     // The cards sold of the game shown, as its record holds them.
     void setSold(const game::CardsSold& cards);
+    // Whether the cards sold can no longer be changed in this game (a prize was given on them):
+    // the field then only shows them.
+    void setSoldFixed(bool fixed);
     // The board or the prizes changed: a search under way starts again with them.
     void update(SearchBasis basis);
 

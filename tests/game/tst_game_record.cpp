@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using game::GameRecord;
 using game::PlannedPrize;
 
@@ -25,8 +27,10 @@ private slots:
     void winnersNameIsKeptOnOneLine();
     void eveningReadsBackWhole();
     void newGameKeepsTheRecordBefore();
+    void closedGameChangesNoMore();
     void planIsFixedByTheFirstPrizeAndKeptByTheNextGame();
     void moneyIsKeptWithTheEveningAndFixedByTheFirstPrize();
+    void cardsSoldAreFixedByTheFirstPrize();
     void sharesBeyondThePoolAreRefused();
     void prizeUndoneByACorrectionPaysNothing();
     void boardOfTheEarlierProgramIsTheFirstGame();
@@ -421,7 +425,7 @@ void TestGameRecord::eveningReadsBackWhole() {
     first.give(PlannedPrize::ambo, 1, "Maria Rossi e figli", 1734500020);
     markAll(first, {row[2]}, 1734500030);
     first.give(PlannedPrize::terno, 1, "", 1734500040);
-    evening.newGame();
+    evening.newGame(3000);
     evening.current().mark(5, 1734509999);
     evening.setPlace("Oratorio San Luca, sala grande");
 
@@ -434,13 +438,80 @@ void TestGameRecord::newGameKeepsTheRecordBefore() {
     game::Evening evening;
     evening.current().setSold(1, 600);
     markAll(evening.current(), {10, 20, 30});
-    evening.newGame();
+    evening.newGame(3000);
 
     QCOMPARE(evening.all().size(), std::size_t{2});
     QCOMPARE(evening.all().front().board().count(), 3);
     QCOMPARE(evening.current().board().count(), 0);
     QCOMPARE(evening.current().sold(), game::CardsSold(1, 600));
     QCOMPARE(evening.current().plan(), game::defaultPlan());
+}
+
+// A closed game takes no number, prize or change of its plan, money or cards sold, each refusal
+// saying what and where to go on; the next game starts as ever. The closing, its time and the
+// place then, are saved and read back; an evening saved without closings reads as before.
+void TestGameRecord::closedGameChangesNoMore() {
+    game::Evening evening;
+    evening.setPlace("Oratorio San Luca");
+    GameRecord& game = evening.current();
+    const std::vector<int> row = rowOf(1, 1);
+    markAll(game, {row[0], row[1], 77});
+    game.give(PlannedPrize::ambo, 1, "", 1100);
+    evening.closeGame(1200);
+    QVERIFY(evening.isClosed(0));
+    QCOMPARE(game.closing(), std::optional(game::Closing{1200, "Oratorio San Luca"}));
+
+    const auto refusal = [](const std::function<void()>& change) {
+        try {
+            change();
+        } catch (const game::GameClosedError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    const QString goOn = QStringLiteral(". Per giocare ancora, «Nuova partita» inizia la prossima");
+    const std::vector<std::pair<std::function<void()>, QString>> changes{
+        {[&] { game.mark(5, 1300); }, "non si segnano più numeri"},
+        {[&] { game.takeBack(77, 1300); }, "non si tolgono più numeri"},
+        {[&] { game.give(PlannedPrize::terno, 1, "", 1300); }, "non si assegnano più premi"},
+        {[&] { game.giveDue(1, "", 1300); }, "non si assegnano più premi"},
+        {[&] { game.withdrawLast(1300); }, "non si ritirano più premi"},
+        {[&] { game.setPlan({PlannedPrize::tombola}); },
+         "il programma dei premi si cambia nella prossima"},
+        {[&] { game.setMoney({}); }, "i soldi si cambiano nella prossima"},
+        {[&] { game.setSold(1, 10); }, "le cartelle vendute si cambiano nella prossima"},
+    };
+    for (const auto& [change, what] : changes) {
+        QCOMPARE(refusal(change), QStringLiteral("La partita è chiusa: ") + what + goOn);
+    }
+    QCOMPARE(refusal([&] { evening.closeGame(1300); }), QStringLiteral("La partita è già chiusa"));
+    QCOMPARE(game.board().count(), 3);
+    QCOMPARE(game.awards().size(), std::size_t{1});
+    QVERIFY(game.isFixed());
+
+    const std::string closed = evening.toText();
+    QVERIFY(closed.ends_with("\nchiusa 1200 Oratorio San Luca\n"));
+    QCOMPARE(game::Evening::fromText(closed), evening);
+
+    // «Nuova partita» after the closing keeps it; without it, it closes the game itself.
+    evening.setPlace("Sala parrocchiale");
+    evening.newGame(1400);
+    QCOMPARE(evening.all().front().closing(),
+             std::optional(game::Closing{1200, "Oratorio San Luca"}));
+    QCOMPARE(evening.placeOf(0), std::string("Oratorio San Luca"));
+    QVERIFY(!evening.isClosed(1));
+    QVERIFY(evening.current().mark(5, 1500));
+    evening.newGame(1600);
+    QCOMPARE(evening.all()[1].closing(), std::optional(game::Closing{1600, "Sala parrocchiale"}));
+    QCOMPARE(game::Evening::fromText(evening.toText()), evening);
+
+    const game::Evening earlier = game::Evening::fromText(
+        "Verifica cartelle: serata 2\nluogo Sala\npartita\nprogramma ambo\nestratto 5 1\npartita\n"
+        "programma ambo\n");
+    QVERIFY(earlier.isClosed(0));
+    QVERIFY(!earlier.isClosed(1));
+    QVERIFY(!earlier.all().front().closing());
+    QCOMPARE(earlier.placeOf(0), std::string("Sala"));
 }
 
 // The plan is the evening's rule, not the window's: it holds from the game's first prize on,
@@ -456,7 +527,7 @@ void TestGameRecord::planIsFixedByTheFirstPrizeAndKeptByTheNextGame() {
 
     QVERIFY_THROWS_EXCEPTION(game::PrizeError, evening.current().setPlan(game::defaultPlan()));
     QCOMPARE(evening.current().plan(), plan);
-    evening.newGame();
+    evening.newGame(3000);
     QCOMPARE(evening.current().plan(), plan);
 }
 
@@ -483,7 +554,7 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
     game::GameRecord other;
     QVERIFY_THROWS_EXCEPTION(game::MoneyError,
                              other.setMoney(game::GameMoney{game::largestPrice + 1, 0, {}}));
-    evening.newGame();
+    evening.newGame(3000);
     QCOMPARE(evening.current().money(), money);
     const game::Evening read = game::Evening::fromText(evening.toText());
     QCOMPARE(read, evening);
@@ -512,6 +583,40 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
                  .current()
                  .money(),
              game::GameMoney{});
+}
+
+// The prizes and the takings are counted on the cards sold: from the first prize they stay,
+// even once every prize is withdrawn, as the plan does; the next game can change them. A saved
+// evening reads back with them.
+void TestGameRecord::cardsSoldAreFixedByTheFirstPrize() {
+    game::Evening evening;
+    evening.current().setSold(1, 200);
+    evening.current().setSold(1, 300); // before any prize, as often as wanted
+    const std::vector<int> row = rowOf(250, 1);
+    markAll(evening.current(), {row[0], row[1]});
+    evening.current().give(PlannedPrize::ambo, 250, "", 5);
+
+    const auto refused = [&](const game::CardsSold& cards) {
+        try {
+            evening.current().setSold(cards);
+        } catch (const game::PrizeError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    const QString fixed = QStringLiteral("Le cartelle vendute non si cambiano dopo il primo premio "
+                                         "assegnato: cambiarle all'inizio della prossima partita");
+    QCOMPARE(refused(game::CardsSold(1, 200)), fixed);
+    evening.current().withdrawLast(6);
+    QVERIFY_THROWS_EXCEPTION(game::PrizeError, evening.current().setPlan(game::defaultPlan()));
+    QCOMPARE(refused(game::CardsSold(1, 200)), fixed);
+    QCOMPARE(evening.current().sold(), game::CardsSold(1, 300));
+    QCOMPARE(game::Evening::fromText(evening.toText()), evening);
+
+    evening.newGame(3000);
+    QCOMPARE(refused(game::CardsSold(1, 200)), QString());
+    QCOMPARE(evening.all().front().sold(), game::CardsSold(1, 300));
+    QCOMPARE(game::Evening::fromText(evening.toText()), evening);
 }
 
 // Shares that add up to more than the pool would pay out money that is not there: refused
@@ -637,6 +742,10 @@ void TestGameRecord::damagedEveningIsRefused_data() {
          "la riga 5"},
         {"a price after the draw began", head + "estratto 5 1\nprezzo 50\n", "la riga 5"},
         {"a plan after the price", head + "prezzo 50\nprogramma ambo\n", "la riga 5"},
+        // Nothing of a game after its closing, which comes once and with its time.
+        {"a number after the closing", head + "chiusa 5 Sala\nestratto 5 6\n", "la riga 5"},
+        {"closed twice", head + "chiusa 5\nchiusa 6\n", "la riga 5"},
+        {"a closing without its time", head + "chiusa\n", "la riga 4"},
         {"more games than an evening holds",
          "Verifica cartelle: serata 2\n" + QByteArray("partita\n").repeated(1001),
          "più di 1000 partite"},

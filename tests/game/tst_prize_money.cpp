@@ -82,6 +82,8 @@ void TestPrizeMoney::amountText_data() {
     QTest::newRow("cents with a comma") << "0,50" << std::optional<Cents>(50);
     QTest::newRow("one decimal with a period") << "2.5" << std::optional<Cents>(250);
     QTest::newRow("blanks and the euro sign") << " 3,05 € " << std::optional<Cents>(305);
+    QTest::newRow("as the record writes it") << "3,05\u00a0€" << std::optional<Cents>(305);
+    QTest::newRow("a no-break space without the sign") << "3,05\u00a0" << none;
     QTest::newRow("a billion euro") << "1000000000" << std::optional<Cents>(100'000'000'000);
     QTest::newRow("beyond a billion") << "1000000000,01" << none;
     QTest::newRow("far beyond") << QString(30, '9') << none;
@@ -101,9 +103,9 @@ void TestPrizeMoney::amountText() {
         // Reads back what it writes, below the thousands that it writes apart.
         QCOMPARE(game::centsFromText(game::euroText(*cents)), cents);
     }
-    QCOMPARE(game::euroText(123450), std::string("1.234,50 €"));
-    QCOMPARE(game::euroText(5), std::string("0,05 €"));
-    QCOMPARE(game::euroText(-5), std::string("-0,05 €"));
+    QCOMPARE(game::euroText(123450), std::string("1.234,50\u00a0€"));
+    QCOMPARE(game::euroText(5), std::string("0,05\u00a0€"));
+    QCOMPARE(game::euroText(-5), std::string("-0,05\u00a0€"));
     QCOMPARE(game::shareText(1250), std::string("12,5 %"));
     QCOMPARE(game::shareFromText("12,5 %"), std::optional<game::BasisPoints>(1250));
     QCOMPARE(game::shareFromText("100,01"), std::optional<game::BasisPoints>());
@@ -281,7 +283,7 @@ void TestPrizeMoney::worthAsTheOrganiserWritesIt_data() {
                                << "1500,50 €" << fixed;
     QTest::newRow("three decimals")
         << "2,505 €"
-        << "una somma fissa va da 0 a 1.000.000.000,00 €, con due decimali al massimo" << -1;
+        << "una somma fissa va da 0 a 1.000.000.000,00\u00a0€, con due decimali al massimo" << -1;
     QTest::newRow("a bare number")
         << "15"
         << "scrivere «15 %» per una quota del montepremi o «15 €» per una somma fissa" << -1;

@@ -156,7 +156,7 @@ game::Evening expectedEvening() {
     game::Evening evening;
     for (const PlannedGame& played : eveningPlayed()) {
         if (&played != &eveningPlayed().front()) {
-            evening.newGame();
+            evening.newGame(0);
         }
         game::GameRecord& game = evening.current();
         game.setSold(game::CardsSold::fromText(cardsSold.toStdString()));
@@ -366,7 +366,7 @@ std::optional<game::Cents> amountAfter(const QStringList& lines, const QString& 
 std::map<QString, game::Cents> partsOf(const QString& line) {
     static const QRegularExpression part(
         QStringLiteral("(incasso|pagato in premi|ancora da vincere|premi non assegnati|"
-                       "all'organizzazione) ([0-9.]+,[0-9][0-9]) €"));
+                       "all'organizzazione) ([0-9.]+,[0-9][0-9])\u00a0€"));
     std::map<QString, game::Cents> parts;
     for (const QRegularExpressionMatch& match : part.globalMatch(line)) {
         parts[match.captured(1)] = centsOf(match.captured(2));
@@ -391,7 +391,7 @@ QString lineStarting(const QStringList& lines, const QString& start) {
 void checkMoneyOfRecord(const QStringList& lines, int game, bool closed, bool allGiven) {
     game::Cents won = 0;
     game::Cents rests = 0;
-    static const QRegularExpression rest(QStringLiteral("resto di ([0-9.]+,[0-9][0-9]) € "
+    static const QRegularExpression rest(QStringLiteral("resto di ([0-9.]+,[0-9][0-9])\u00a0€ "
                                                         "all'organizzazione"));
     for (const QString& line : lines) {
         const qsizetype at = line.indexOf(QStringLiteral(" — vince "));
@@ -439,7 +439,9 @@ void checkTotals(const QStringList& lines, int games) {
             sums[name] += cents;
         }
     }
-    QCOMPARE(partsOf(lineStarting(lines, QStringLiteral("Totale della serata: "))), sums);
+    QCOMPARE(partsOf(lineStarting(
+                 lines, QStringLiteral("Totale della serata fino alla partita %1: ").arg(games))),
+             sums);
 }
 
 // The lines of a record that count the money, and the prize lines, in order: the PDF must hold
@@ -503,21 +505,34 @@ void TestEveningKilled::eveningSurvivesTheKill() {
     // 4,95 € twice and 7,42 € twice, and its cent left over goes with the quaterna still to win.
     const QStringList first = recordLines(recordOf(evening, 0));
     const QStringList second = recordLines(recordOf(evening, 1));
-    const QStringList amounts{
-        QStringLiteral("Partita 1: incasso 100,00 €, pagato in premi 90,00 €, all'organizzazione "
-                       "10,00 €"),
-        QStringLiteral("Partita 2: incasso 110,00 €, pagato in premi 24,74 €, ancora da vincere "
-                       "74,26 €, all'organizzazione 11,00 € (partita in corso)"),
-        QStringLiteral("Totale della serata: incasso 210,00 €, pagato in premi 114,74 €, ancora da "
-                       "vincere 74,26 €, all'organizzazione 21,00 €")};
-    for (const QString& line : amounts) {
+    // The first game's record counts it alone: the second came after it closed.
+    const QString firstGame = QStringLiteral(
+        "Partita 1: incasso 100,00\u00a0€, pagato in premi 90,00\u00a0€, all'organizzazione "
+        "10,00\u00a0€");
+    const QString secondGame = QStringLiteral(
+        "Partita 2: incasso 110,00\u00a0€, pagato in premi 24,74\u00a0€, ancora da vincere "
+        "74,26\u00a0€, all'organizzazione 11,00\u00a0€ (partita in corso)");
+    const QStringList firstAmounts{
+        firstGame,
+        QStringLiteral("Totale della serata fino alla partita 1: incasso 100,00\u00a0€, pagato in "
+                       "premi 90,00\u00a0€, all'organizzazione 10,00\u00a0€")};
+    const QStringList secondAmounts{
+        firstGame, secondGame,
+        QStringLiteral("Totale della serata fino alla partita 2: incasso 210,00\u00a0€, pagato in "
+                       "premi 114,74\u00a0€, ancora da vincere 74,26\u00a0€, all'organizzazione "
+                       "21,00\u00a0€")};
+    for (const QString& line : firstAmounts) {
         QVERIFY2(first.contains(line), qPrintable(first.join('\n')));
+    }
+    QVERIFY2(!first.join('\n').contains(QStringLiteral("Partita 2")), qPrintable(first.join('\n')));
+    for (const QString& line : secondAmounts) {
         QVERIFY2(second.contains(line), qPrintable(second.join('\n')));
     }
-    QVERIFY2(second.join('\n').contains(QStringLiteral("vince 7,42 € (14,85 € diviso fra 2 "
-                                                       "cartelle); resto di 0,01 € alla "
-                                                       "quaterna")),
-             qPrintable(second.join('\n')));
+    QVERIFY2(
+        second.join('\n').contains(QStringLiteral("vince 7,42\u00a0€ (14,85\u00a0€ diviso fra 2 "
+                                                  "cartelle); resto di 0,01\u00a0€ alla "
+                                                  "quaterna")),
+        qPrintable(second.join('\n')));
 
     // The program started again takes over the dead one's board and says nothing is wrong.
     BoardFile file(boardPath);
@@ -541,13 +556,14 @@ void TestEveningKilled::eveningSurvivesTheKill() {
         games->setCurrentIndex(game);
         const QString shown =
             window.findChild<QPlainTextEdit*>(QStringLiteral("verbale"))->toPlainText();
-        QCOMPARE(shown, records[game].join('\n'));
-        const QStringList lines = shown.split('\n');
+        // The window keeps the record's no-break spaces; toPlainText() gives them as blanks.
+        QCOMPARE(shown, records[game].join('\n').replace(QChar::Nbsp, ' '));
+        const QStringList lines = records[game];
         checkMoneyOfRecord(lines, game + 1, evening.isClosed(game), game == 0);
         if (QTest::currentTestFailed()) {
             return;
         }
-        checkTotals(lines, 2);
+        checkTotals(lines, game + 1);
         if (QTest::currentTestFailed()) {
             return;
         }

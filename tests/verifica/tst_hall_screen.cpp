@@ -305,7 +305,7 @@ void TestHallScreen::saysWhatThePrizeIsWorth_data() {
     for (int screen = 1; screen <= 5; ++screen) {
         const QRect geometry = QGuiApplication::screens()[screen]->geometry();
         QTest::addRow("a share, %dx%d", geometry.width(), geometry.height())
-            << screen << share << "Si gioca per l'ambo: 25,00 €";
+            << screen << share << "Si gioca per l'ambo: 25,00\u00a0€";
         QTest::addRow("goods, %dx%d", geometry.width(), geometry.height())
             << screen << goods
             << "Si gioca per la tombola: cesto natalizio con vino, panettone e torrone";
@@ -365,7 +365,7 @@ void TestHallScreen::readsFromTheBackRow() {
             QVERIFY2(drawnWhole(shown, label), qPrintable(label->objectName()));
         }
     };
-    QCOMPARE(hallText(hall, "salaGioco"), QStringLiteral("Si gioca per l'ambo: 21,58 €"));
+    QCOMPARE(hallText(hall, "salaGioco"), QStringLiteral("Si gioca per l'ambo: 21,58\u00A0€"));
     readable();
 
     for (int number : firstRowOfCardOne()) {

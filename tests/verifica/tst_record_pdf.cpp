@@ -5,8 +5,13 @@
 #include "verifica/record_pdf.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFont>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,9 +23,16 @@ private slots:
     void recordHoldsEverythingAWitnessSigns();
     void timesTheEarlierProgramDidNotKeepAreSaidUnknown();
     void recordCountsTheMoney();
+    void closedGamesRecordStaysAsItWas_data();
+    void closedGamesRecordStaysAsItWas();
     void moneyAddsUpOnEveryLine_data();
     void moneyAddsUpOnEveryLine();
+    void prizeWordsAgreeWithThePrize_data();
+    void prizeWordsAgreeWithThePrize();
+    void amountsStayWithTheirSign();
     void unwritableFileIsAnError();
+    void recordIsOfferedWhereDocumentsAreKept_data();
+    void recordIsOfferedWhereDocumentsAreKept();
 };
 
 namespace {
@@ -100,12 +112,15 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
         QStringLiteral("Partita in corso, non ancora chiusa"),
         QStringLiteral("Cartelle vendute: dalla 1 alla 600"),
         QStringLiteral("Premi in programma: ambo, terno, quaterna, cinquina, tombola"),
-        QStringLiteral("1. %1 %2").arg(row[0]).arg(at(start)),
-        QStringLiteral("tolto il 41"),
+        // The hall's count: 90 on the board, however many were taken back and drawn again.
+        QStringLiteral("Numeri estratti, nell'ordine, con le correzioni in corsivo (90 numeri "
+                       "estratti):"),
+        QStringLiteral("1. %1 %2").arg(row[0]).arg(at(start)), QStringLiteral("90. 90"),
+        QStringLiteral("tolto il 41"), QStringLiteral("90. 41"), QStringLiteral("tolto l'80"),
+        QStringLiteral("90. 80"),
         QStringLiteral("ambo: cartella 1, riga 1, fatto con %1 (assegnato dopo %2), alle %3")
             .arg(italian::theNumber(row[1]), italian::theNumber(other), at(start + 30)),
-        QStringLiteral("terno: cartella 1, righe 1, 2, 3"),
-        QStringLiteral("RITIRATO alle"),
+        QStringLiteral("terno: cartella 1, righe 1, 2, 3"), QStringLiteral("RITIRATO alle"),
         QStringLiteral("Firma del testimone")};
     qsizetype from = 0;
     for (const QString& line : expected) {
@@ -114,6 +129,13 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
                  qPrintable(line + QStringLiteral(" is missing or out of order in:\n") + text));
         from = found + line.size();
     }
+    QVERIFY2(!text.contains(QStringLiteral("91. ")), qPrintable(text));
+    const QString lines = recordLines(recordOf(evening, 0)).join('\n');
+    QVERIFY2(lines.contains(QStringLiteral("Numeri estratti, nell'ordine (90 numeri estratti):")),
+             qPrintable(lines));
+    QVERIFY2(lines.contains(QRegularExpression(
+                 QStringLiteral("correzione: tolto il 41 alle [0-9:]+\\n90\\. 41 alle "))),
+             qPrintable(lines));
     // The name whole, its line break a blank, however it was broken across lines.
     QVERIFY(QString(text).remove(' ').contains(
         QString::fromStdString(name).replace('\n', ' ').remove(' ')));
@@ -168,29 +190,32 @@ void TestRecordPdf::recordCountsTheMoney() {
     exportRecordPdf(recordOf(evening, 0), path);
 
     const QStringList expected{
-        QStringLiteral("Prezzo di una cartella: 0,50 €"),
-        QStringLiteral("Incasso: 100,00 € (200 cartelle)"),
-        QStringLiteral("Trattenuto dall'organizzazione: 0 %, 0,00 €"),
-        QStringLiteral("Montepremi: 100,00 €"),
-        QStringLiteral("Valore dei premi: ambo 10 % del montepremi, 10,00 €; tombola cesto "
-                       "natalizio (valore dichiarato 40,00 €)"),
+        QStringLiteral("Prezzo di una cartella: 0,50\u00a0€"),
+        QStringLiteral("Incasso: 100,00\u00a0€ (200 cartelle)"),
+        QStringLiteral("Trattenuto dall'organizzazione: 0 %, 0,00\u00a0€"),
+        QStringLiteral("Montepremi: 100,00\u00a0€"),
+        QStringLiteral("Valore dei premi: ambo 10 % del montepremi, 10,00\u00a0€; tombola cesto "
+                       "natalizio (valore dichiarato 40,00\u00a0€)"),
         QStringLiteral("ambo: cartella 11"),
-        QStringLiteral("vince 3,33 € (10,00 € diviso fra 3 cartelle)"),
+        QStringLiteral("vince 3,33\u00a0€ (10,00\u00a0€ diviso fra 3 cartelle)"),
         QStringLiteral("ambo: cartella 13"),
-        QStringLiteral("vince 3,33 € (10,00 € diviso fra 3 cartelle); resto di 0,01 € "
-                       "all'organizzazione"),
+        QStringLiteral(
+            "vince 3,33\u00a0€ (10,00\u00a0€ diviso fra 3 cartelle); resto di 0,01\u00a0€ "
+            "all'organizzazione"),
         QStringLiteral("Riepilogo della serata:"),
-        QStringLiteral("Partita 1: incasso 100,00 €, pagato in premi 9,99 €, all'organizzazione "
-                       "90,01 € (partita in corso)"),
-        QStringLiteral("Totale della serata: incasso 100,00 €, pagato in premi 9,99 €, "
-                       "all'organizzazione 90,01 €")};
+        QStringLiteral(
+            "Partita 1: incasso 100,00\u00a0€, pagato in premi 9,99\u00a0€, all'organizzazione "
+            "90,01\u00a0€ (partita in corso)"),
+        QStringLiteral("Totale della serata fino alla partita 1: incasso 100,00\u00a0€, pagato in "
+                       "premi 9,99\u00a0€, "
+                       "all'organizzazione 90,01\u00a0€")};
     const QString lines = recordLines(recordOf(evening, 0)).join(' ');
     const QString text = simplified(poppler({path, "-"}));
     QCOMPARE(lines.count(QStringLiteral("resto di")), 1); // one remainder, said once
-    for (const QString& shown : {lines, text}) {
+    for (const QString& shown : {simplified(lines), text}) {
         qsizetype from = 0;
         for (const QString& line : expected) {
-            const qsizetype found = shown.indexOf(line, from);
+            const qsizetype found = shown.indexOf(simplified(line), from);
             QVERIFY2(found >= 0, qPrintable(line + QStringLiteral(" is missing in:\n") + shown));
             from = found + line.size();
         }
@@ -215,6 +240,90 @@ std::string drawn(const std::vector<int>& numbers) {
 // record must hold, in order. Besides, on every record: what the cards were paid, line by line,
 // is what the summary says was paid; the paid, the still to be won and the organisation's part
 // add up to the takings; and shares of the whole pool add up to it.
+void TestRecordPdf::closedGamesRecordStaysAsItWas_data() {
+    QTest::addColumn<bool>("closedFirst");
+    QTest::newRow("closed, then a new game") << true;
+    QTest::newRow("closed by the new game") << false;
+}
+
+// A game's record, once the game is closed, is what the witness signed then: the next game's
+// place, money, cards sold, prizes and times do not reach it, in the window or in the PDF.
+void TestRecordPdf::closedGamesRecordStaysAsItWas() {
+    QFETCH(bool, closedFirst);
+    const std::int64_t start = 1734550000;
+    game::Evening evening;
+    evening.setPlace("Oratorio San Luca");
+    game::GameMoney money;
+    money.price = 50;
+    money.worths[game::PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 1000, 0, {}};
+    evening.current().setMoney(money);
+    evening.current().setSold(1, 200);
+    const game::Card card = game::cardFor(1);
+    std::vector<int> row;
+    for (int number : card[0]) {
+        if (number) {
+            row.push_back(number);
+        }
+    }
+    evening.current().mark(row[0], start);
+    evening.current().mark(row[1], start + 10);
+    evening.current().give(game::PlannedPrize::ambo, 1, "Maria", start + 20);
+    const std::int64_t closing = start + 30;
+    if (closedFirst) {
+        evening.closeGame(closing);
+    } else {
+        evening.newGame(closing);
+    }
+    const QStringList signedThen = recordLines(recordOf(evening, 0));
+    QVERIFY2(signedThen.contains(QStringLiteral("Partita chiusa alle ") + at(closing)),
+             qPrintable(signedThen.join('\n')));
+    QVERIFY2(signedThen.contains(QStringLiteral("Luogo: Oratorio San Luca")),
+             qPrintable(signedThen.join('\n')));
+
+    // The next game, a day later, elsewhere, dearer, with more cards and a prize of its own.
+    if (closedFirst) {
+        evening.newGame(closing + 10);
+    }
+    evening.setPlace("Sala del teatro");
+    money.price = 100;
+    evening.current().setMoney(money);
+    evening.current().setSold(1, 400);
+    evening.current().mark(row[0], start + 86400);
+    evening.current().mark(row[1], start + 86410);
+    evening.current().give(game::PlannedPrize::ambo, 1, "Paolo Bianchi", start + 86420);
+    evening.current().mark(90, start + 86430);
+    evening.closeGame(start + 86440);
+
+    const QStringList later = recordLines(recordOf(evening, 0));
+    QCOMPARE(later, signedThen);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
+    exportRecordPdf(recordOf(evening, 0), path);
+    const QString text = simplified(poppler({path, "-"}));
+    const GameRecordText written = recordOf(evening, 0);
+    for (const QString& line : written.facts + written.prizes + written.summary) {
+        QVERIFY2(text.contains(simplified(line)),
+                 qPrintable(line + QStringLiteral(" in:\n") + text));
+    }
+    for (const char* after : {"Sala del teatro", "Partita 2", "Paolo Bianchi", "400"}) {
+        QVERIFY2(!text.contains(QString::fromUtf8(after)), after);
+    }
+    // The second game's record counts both games, and is closed too.
+    const QString second = recordLines(recordOf(evening, 1)).join('\n');
+    QVERIFY2(second.contains(QStringLiteral("Totale della serata fino alla partita 2: incasso "
+                                            "500,00\u00a0€")),
+             qPrintable(second));
+    QVERIFY2(second.contains(QStringLiteral("Partita chiusa alle ") + at(start + 86440)),
+             qPrintable(second));
+
+    // A game closed with nothing drawn is of the day it closed, not of the day it is exported.
+    game::Evening empty;
+    empty.closeGame(start);
+    const QString day = QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("dd/MM/yyyy"));
+    QVERIFY2(recordOf(empty, 0).heading.endsWith(day), qPrintable(recordOf(empty, 0).heading));
+}
+
 void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
     QTest::addColumn<QString>("evening");
     QTest::addColumn<QStringList>("lines");
@@ -231,16 +340,20 @@ void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
                                   "premio ambo 11 1 5 1734500010 \npremio ambo 12 1 5 1734500010 \n"
                                   "premio ambo 13 1 5 1734500010 \n" +
                                   "premio terno 20 1 5 1734500011 \n")
-        << QStringList{
-               "Valore dei premi: ambo 10 % del montepremi, 10,00 €; terno 15 % del montepremi, "
-               "15,00 € + 0,01 € dall'ambo; quaterna 20 % del montepremi, 20,00 €; cinquina 25 % "
-               "del montepremi, 25,00 €; tombola 30 % del montepremi, 30,00 €",
-               "ambo: cartella 13",
-               "vince 3,33 € (10,00 € diviso fra 3 cartelle); resto di 0,01 € al terno",
-               "terno: cartella 20", "vince 15,01 € (15,00 € + 0,01 € dall'ambo)",
-               // The prizes to come are still to be won, not the organisation's.
-               "Partita 1: incasso 100,00 €, pagato in premi 25,00 €, ancora da vincere 75,00 €, "
-               "all'organizzazione 0,00 € (partita in corso)"};
+        << QStringList{"Valore dei premi: ambo 10 % del montepremi, 10,00\u00a0€; terno 15 % del "
+                       "montepremi, "
+                       "15,00\u00a0€ + 0,01\u00a0€ dall'ambo; quaterna 20 % del montepremi, "
+                       "20,00\u00a0€; cinquina 25 % "
+                       "del montepremi, 25,00\u00a0€; tombola 30 % del montepremi, 30,00\u00a0€",
+                       "ambo: cartella 13",
+                       "vince 3,33\u00a0€ (10,00\u00a0€ diviso fra 3 cartelle); resto di "
+                       "0,01\u00a0€ al terno",
+                       "terno: cartella 20",
+                       "vince 15,01\u00a0€ (15,00\u00a0€ + 0,01\u00a0€ dall'ambo)",
+                       // The prizes to come are still to be won, not the organisation's.
+                       "Partita 1: incasso 100,00\u00a0€, pagato in premi 25,00\u00a0€, ancora da "
+                       "vincere 75,00\u00a0€, "
+                       "all'organizzazione 0,00\u00a0€ (partita in corso)"};
     // 99 cards at 1,01 €: 99,99 €, a quarter each on four prizes and nothing on the tombola.
     QTest::newRow("a prize with no worth passed by")
         << QString::fromStdString(
@@ -252,15 +365,17 @@ void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
                "premio quaterna 3 1 5 1734500010 \npremio cinquina 4 1 5 1734500010 \n"
                "premio cinquina 5 1 5 1734500010 \npremio cinquina 6 1 5 1734500010 \n"
                "premio tombola 7 1 5 1734500010 \n")
-        << QStringList{"Montepremi: 99,99 €",
-                       "Valore dei premi: ambo 25 % del montepremi, 24,99 €; terno 25 % del "
-                       "montepremi, 25,00 €; quaterna 25 % del montepremi, 25,00 €; cinquina 25 % "
-                       "del montepremi, 25,00 €",
-                       "cinquina: cartella 6",
-                       "vince 8,33 € (25,00 € diviso fra 3 cartelle); resto di 0,01 € "
-                       "all'organizzazione",
-                       "Partita 1: incasso 99,99 €, pagato in premi 99,98 €, all'organizzazione "
-                       "0,01 € (partita in corso)"};
+        << QStringList{
+               "Montepremi: 99,99\u00a0€",
+               "Valore dei premi: ambo 25 % del montepremi, 24,99\u00a0€; terno 25 % del "
+               "montepremi, 25,00\u00a0€; quaterna 25 % del montepremi, 25,00\u00a0€; cinquina 25 "
+               "% "
+               "del montepremi, 25,00\u00a0€",
+               "cinquina: cartella 6",
+               "vince 8,33\u00a0€ (25,00\u00a0€ diviso fra 3 cartelle); resto di 0,01\u00a0€ "
+               "all'organizzazione",
+               "Partita 1: incasso 99,99\u00a0€, pagato in premi 99,98\u00a0€, all'organizzazione "
+               "0,01\u00a0€ (partita in corso)"};
     QTest::newRow("a cent past goods, to the money after them; the goods in the summary")
         << QString::fromStdString(head +
                                   "programma ambo terno tombola\nvendute 1 20\nprezzo 50\n"
@@ -271,33 +386,39 @@ void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
                                   "\npremio ambo 3 1 5 1734500010 \npremio terno 4 1 5 "
                                   "1734500010 \npremio tombola 5 1 5 1734500010 \n" +
                                   "partita\nprogramma ambo\n")
-        << QStringList{"vince 1,66 € (5,00 € diviso fra 3 cartelle); resto di 0,02 € alla tombola",
-                       "terno: cartella 4", "premio: bottiglia di vino",
-                       "vince 5,02 € (5,00 € + 0,02 € dall'ambo)",
-                       "Partita 1: incasso 10,00 €, pagato in premi 10,00 €, all'organizzazione "
-                       "0,00 €; in merce: bottiglia di vino"};
+        << QStringList{
+               "vince 1,66\u00a0€ (5,00\u00a0€ diviso fra 3 cartelle); resto di 0,02\u00a0€ alla "
+               "tombola",
+               "terno: cartella 4", "premio: bottiglia di vino",
+               "vince 5,02\u00a0€ (5,00\u00a0€ + 0,02\u00a0€ dall'ambo)",
+               "Partita 1: incasso 10,00\u00a0€, pagato in premi 10,00\u00a0€, all'organizzazione "
+               "0,00\u00a0€; in merce: bottiglia di vino"};
     QTest::newRow("a closed game's prizes not given")
         << QString::fromStdString(head + priced + shares + drawn({5}) +
                                   "premio ambo 11 1 5 1734500010 \npartita\nprogramma ambo\n")
-        << QStringList{"Partita 1: incasso 100,00 €, pagato in premi 10,00 €, premi non assegnati "
-                       "90,00 €, all'organizzazione 0,00 €",
-                       "Totale della serata: incasso 100,00 €, pagato in premi 10,00 €, premi non "
-                       "assegnati 90,00 €, all'organizzazione 0,00 €"};
+        << QStringList{
+               "Partita 1: incasso 100,00\u00a0€, pagato in premi 10,00\u00a0€, premi non "
+               "assegnati "
+               "90,00\u00a0€, all'organizzazione 0,00\u00a0€",
+               "Totale della serata fino alla partita 1: incasso 100,00\u00a0€, pagato in premi "
+               "10,00\u00a0€, premi non "
+               "assegnati 90,00\u00a0€, all'organizzazione 0,00\u00a0€"};
     QTest::newRow("shares short of the pool: the rest said")
         << QString::fromStdString(head + priced + "trattenuta 1000\nvalore ambo quota 4000\n" +
                                   "valore tombola quota 5500\n")
-        << QStringList{"Trattenuto dall'organizzazione: 10 %, 10,00 €", "Montepremi: 90,00 €",
-                       "Valore dei premi: ambo 40 % del montepremi, 36,00 €; tombola 55 % del "
-                       "montepremi, 49,50 €",
-                       "Le quote fanno il 95 % del montepremi: il 5 % (4,50 €) resta "
-                       "all'organizzazione",
-                       "Partita 1: incasso 100,00 €, pagato in premi 0,00 €, ancora da vincere "
-                       "85,50 €, all'organizzazione 14,50 € (partita in corso)"};
+        << QStringList{
+               "Trattenuto dall'organizzazione: 10 %, 10,00\u00a0€", "Montepremi: 90,00\u00a0€",
+               "Valore dei premi: ambo 40 % del montepremi, 36,00\u00a0€; tombola 55 % del "
+               "montepremi, 49,50\u00a0€",
+               "Le quote fanno il 95 % del montepremi: il 5 % (4,50\u00a0€) resta "
+               "all'organizzazione",
+               "Partita 1: incasso 100,00\u00a0€, pagato in premi 0,00\u00a0€, ancora da vincere "
+               "85,50\u00a0€, all'organizzazione 14,50\u00a0€ (partita in corso)"};
     QTest::newRow("goods without a price: no amounts but their declared value")
         << QString::fromStdString(head + "programma ambo tombola\nvendute 1 200\n" +
                                   "valore ambo quota 5000\nvalore tombola merce 4000 cesto "
                                   "natalizio\n")
-        << QStringList{"Valore dei premi: tombola cesto natalizio (valore dichiarato 40,00 €)",
+        << QStringList{"Valore dei premi: tombola cesto natalizio (valore dichiarato 40,00\u00a0€)",
                        "Partita 1: senza prezzo delle cartelle (partita in corso)"};
 
     // Card 1 makes the ambo on its first row, then a correction takes its second number back.
@@ -314,10 +435,11 @@ void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
                                   drawn({row[0], row[1]}) + "premio ambo 1 1 " +
                                   std::to_string(row[1]) + " 1734500005 \ntolto " +
                                   std::to_string(row[1]) + " 1734500006\n")
-        << QStringList{QStringLiteral("NON PIÙ VALIDO: dopo l'assegnazione è stato tolto ") +
-                           italian::theNumber(row[1]),
-                       "Partita 1: incasso 100,00 €, pagato in premi 0,00 €, ancora da vincere "
-                       "100,00 €, all'organizzazione 0,00 €"};
+        << QStringList{
+               QStringLiteral("NON PIÙ VALIDO: dopo l'assegnazione è stato tolto ") +
+                   italian::theNumber(row[1]),
+               "Partita 1: incasso 100,00\u00a0€, pagato in premi 0,00\u00a0€, ancora da vincere "
+               "100,00\u00a0€, all'organizzazione 0,00\u00a0€"};
 }
 
 void TestRecordPdf::moneyAddsUpOnEveryLine() {
@@ -330,10 +452,10 @@ void TestRecordPdf::moneyAddsUpOnEveryLine() {
 
     const QStringList shown = recordLines(recordOf(read, 0));
     const QString text = simplified(poppler({path, "-"}));
-    for (const QString& record : {shown.join(' '), text}) {
+    for (const QString& record : {simplified(shown.join(' ')), text}) {
         qsizetype from = 0;
         for (const QString& line : lines) {
-            const qsizetype found = record.indexOf(line, from);
+            const qsizetype found = record.indexOf(simplified(line), from);
             QVERIFY2(found >= 0, qPrintable(line + QStringLiteral(" is missing in:\n") + record));
             from = found + line.size();
         }
@@ -370,12 +492,120 @@ void TestRecordPdf::moneyAddsUpOnEveryLine() {
     if (worths != shown.end() && pool != shown.end() && wholePool) {
         game::Cents shares = 0;
         static const QRegularExpression ofPool(
-            QStringLiteral("del montepremi, ([0-9.]+,[0-9]+) €"));
+            QStringLiteral("del montepremi, ([0-9.]+,[0-9]+)\u00a0€"));
         for (const QRegularExpressionMatch& match : ofPool.globalMatch(*worths)) {
             shares += centsOf(match.captured(1));
         }
         QCOMPARE(shares, amountsIn(*pool).front());
     }
+}
+
+void TestRecordPdf::prizeWordsAgreeWithThePrize_data() {
+    QTest::addColumn<game::PlannedPrize>("prize");
+    QTest::addColumn<int>("numbers"); // of the card's first row, or its whole card
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("otherGender"); // the same words
+
+    const QStringList masculine{"fatto con", "assegnato dopo", "RITIRATO alle", "dato per errore",
+                                "NON PIÙ VALIDO"};
+    const QStringList feminine{"fatta con", "assegnata dopo", "RITIRATA alle", "data per errore",
+                               "NON PIÙ VALIDA"};
+    QTest::newRow("ambo") << game::PlannedPrize::ambo << 2 << masculine << feminine;
+    QTest::newRow("terno") << game::PlannedPrize::terno << 3 << masculine << feminine;
+    QTest::newRow("quaterna") << game::PlannedPrize::quaterna << 4 << feminine << masculine;
+    QTest::newRow("cinquina") << game::PlannedPrize::cinquina << 5 << feminine << masculine;
+    QTest::newRow("tombola") << game::PlannedPrize::tombola << 15 << feminine << masculine;
+    QTest::newRow("tombolino") << game::PlannedPrize::tombolino << 15 << masculine << feminine;
+}
+
+// Every word of the record about a prize agrees with its name: given after another number,
+// withdrawn, given again and undone by a correction.
+void TestRecordPdf::prizeWordsAgreeWithThePrize() {
+    QFETCH(game::PlannedPrize, prize);
+    QFETCH(int, numbers);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, otherGender);
+    game::Evening evening;
+    game::GameRecord& game = evening.current();
+    game.setPlan({prize});
+    const game::Card card = game::cardFor(1);
+    std::vector<int> held;
+    for (std::size_t row = 0; row < card.size(); ++row) {
+        for (int number : card[row]) {
+            if (number && int(held.size()) < numbers && (row == 0 || numbers == 15)) {
+                held.push_back(number);
+            }
+        }
+    }
+    std::int64_t time = 1734550000;
+    for (int number : held) {
+        game.mark(number, time++);
+    }
+    int other = 1; // a number card 1 does not hold
+    while (std::find(held.begin(), held.end(), other) != held.end() ||
+           std::any_of(card.begin(), card.end(), [&](const auto& line) {
+               return std::find(line.begin(), line.end(), other) != line.end();
+           })) {
+        ++other;
+    }
+    game.mark(other, time++);
+    game.give(prize, 1, {}, time++);
+    game.withdrawLast(time++);
+    game.give(prize, 1, {}, time++);
+    game.takeBack(held.back(), time++);
+
+    const GameRecordText record = recordOf(evening, 0);
+    const QString lines = record.prizes.join('\n');
+    for (const QString& word : words) {
+        QVERIFY2(lines.contains(word), qPrintable(word + QStringLiteral(" in:\n") + lines));
+    }
+    // Nothing of the other gender, anywhere in the record, nor a feminine article before
+    // a masculine prize.
+    const QString all = recordLines(record).join('\n');
+    for (const QString& word : otherGender + QStringList{"la tombolino", "la ambo", "la terno"}) {
+        QVERIFY2(!all.contains(word), qPrintable(word + QStringLiteral(" in:\n") + all));
+    }
+}
+
+// An amount is never parted from its "€": a no-break space, which the record's font draws and
+// poppler reads back; however the lines fall, each "€" stands on the line of its amount.
+void TestRecordPdf::amountsStayWithTheirSign() {
+    QVERIFY(
+        QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans"))).supportsCharacter(QChar::Nbsp));
+    game::Evening evening;
+    game::GameMoney money;
+    money.price = 50;
+    money.worths[game::PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 1000, 0, {}};
+    evening.current().setMoney(money);
+    evening.current().setSold(1, 3000);
+    for (int number = 1; number <= 30; ++number) {
+        evening.current().mark(number, 1734550000 + number);
+    }
+    // Cards that share the ambo, each with a name one letter longer than the last: their lines
+    // break at every place, the amounts among them.
+    std::vector<std::int32_t> cards;
+    for (std::int32_t card = 1; cards.size() < 90; ++card) {
+        const game::CardCheck check =
+            game::checkCard(game::cardFor(card), evening.current().board());
+        if (!game::rowsHolding(check, game::Prize::ambo).empty()) {
+            cards.push_back(card);
+        }
+    }
+    for (std::size_t index = 0; index < cards.size(); ++index) {
+        evening.current().give(game::PlannedPrize::ambo, cards[index], std::string(index + 1, 'm'),
+                               1734550100);
+    }
+    const GameRecordText record = recordOf(evening, 0);
+    QVERIFY(record.prizes.front().contains(QStringLiteral("\u00a0€")));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
+    exportRecordPdf(record, path);
+    const QString text = poppler({path, "-"});
+    static const QRegularExpression withItsAmount(QStringLiteral("[0-9],[0-9][0-9] €"));
+    QVERIFY(text.count(QStringLiteral("€")) > 2 * 90);
+    QCOMPARE(text.count(withItsAmount), text.count(QStringLiteral("€")));
 }
 
 void TestRecordPdf::unwritableFileIsAnError() {
@@ -386,6 +616,54 @@ void TestRecordPdf::unwritableFileIsAnError() {
         QVERIFY2(QString::fromUtf8(error.what()).startsWith("Impossibile scrivere il verbale in "),
                  error.what());
     }
+}
+
+void TestRecordPdf::recordIsOfferedWhereDocumentsAreKept_data() {
+    QTest::addColumn<QStringList>("folders"); // made in the home folder
+    QTest::addColumn<QString>("named");       // by the desktop's user-dirs.dirs, if any
+    QTest::addColumn<QString>("offered");     // in the home folder; empty: the home folder
+
+    QTest::newRow("no documents folder") << QStringList{} << QString() << QString();
+    QTest::newRow("Documents") << QStringList{"Documents"} << QString() << "Documents";
+    QTest::newRow("the desktop's, in Italian")
+        << QStringList{"Documents", "Documenti"} << "Documenti"
+        << "Documenti";
+    QTest::newRow("the desktop's, missing") << QStringList{"Documents"} << "Documenti" << QString();
+}
+
+// The export starts in the user's documents, or at home when the folder the desktop names for
+// them is not there; never in the folder the program was started from.
+void TestRecordPdf::recordIsOfferedWhereDocumentsAreKept() {
+    QFETCH(QStringList, folders);
+    QFETCH(QString, named);
+    QFETCH(QString, offered);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        if (configBefore.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        }
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    QDir at(home.path());
+    for (const QString& folder : folders) {
+        QVERIFY(at.mkpath(folder));
+    }
+    if (!named.isEmpty()) {
+        QVERIFY(at.mkpath(QStringLiteral(".config")));
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/" + named.toUtf8() + "\"\n");
+    }
+    const QString expected = offered.isEmpty() ? home.path() : home.filePath(offered);
+    QCOMPARE(QDir(recordFolder()).canonicalPath(), QDir(expected).canonicalPath());
+    QVERIFY(QDir(recordFolder()).canonicalPath() != QDir::current().canonicalPath());
 }
 
 QTEST_MAIN(TestRecordPdf)

@@ -1,5 +1,6 @@
 #include "game/prizes.h"
 #include "game/winners.h"
+#include "italian/articles.h"
 #include "italian/qt_texts.h"
 #include "verifica/hall_screen.h"
 #include "verifica/verifica_window.h"
@@ -7,7 +8,11 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,14 +20,27 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
+
+// What the desktop is asked to open: a real viewer has no place on the offscreen platform.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
 
 // The window of "Verifica cartelle" on the offscreen platform, with its board in a file of the
 // test's own.
@@ -42,6 +60,7 @@ private slots:
     void newGameAsksFirst();
     void winnersAreListedWhileTheWindowGoesOn();
     void cardsSoldAreTakenByEnterOrTab();
+    void cardsSoldAreFixedByTheFirstPrize();
     void fieldsShowAnyCardNumber();
     void showingACardDoesNotMoveTheBoard();
     void boardThatCannotBeSavedIsSaidAtOnce();
@@ -53,12 +72,15 @@ private slots:
     void cardsSoldSurviveTheWindow();
     void prizesAreGivenInThePlansOrder();
     void recordShowsTheDrawAndThePastGames();
+    void exportedRecordIsOfferedToBeOpened();
+    void closedGameTakesNothingMore();
     void theEveningsPlanIsTheOrganisers();
     void recordSurvivesACrash();
     void theKeyboardAloneRunsTheBoard();
     void everyControlHasANameOfItsOwn();
     void onlyCardsSoldWin();
     void prizeGivenByMistakeIsWithdrawn();
+    void lastPrizeGivenAndWithdrawnInItsGender();
     void moneyIsSetFromTheKeyboard();
     void badMoneyIsMarkedAndNamed_data();
     void badMoneyIsMarkedAndNamed();
@@ -411,6 +433,46 @@ void TestVerificaWindow::cardsSoldAreTakenByEnterOrTab() {
              game::CardsSold::fromText("1-200, 301-350, 360"));
 }
 
+// From the first prize the cards sold only show: typed over, they stay as the prize was given
+// on them, withdrawn or not; the next game takes new ones.
+void TestVerificaWindow::cardsSoldAreFixedByTheFirstPrize() {
+    typeAndEnter("cartelleVendute", QStringLiteral("1-200"));
+    auto* field = control<QLineEdit>("cartelleVendute");
+    QVERIFY(!field->isReadOnly());
+    clickFirstOfRow(150, 2);
+    typeAndEnter("cartellaPremiata", QStringLiteral("150"));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: terno"));
+    QVERIFY(field->isReadOnly());
+    // Typed over as the operator would, without the clearing that only a program can do.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("1-100"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->text(), QStringLiteral("1-200"));
+    QCOMPARE(evening().sold(), game::CardsSold(1, 200));
+
+    QTimer::singleShot(0, window.get(), [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
+    QVERIFY(field->isReadOnly());
+    QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains(
+        QStringLiteral("Cartelle vendute: dalla 1 alla 200 (200 cartelle)")));
+
+    QTimer::singleShot(0, window.get(), [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    QVERIFY(!field->isReadOnly());
+    typeAndEnter("cartelleVendute", QStringLiteral("1-100"));
+    QCOMPARE(evening().sold(), game::CardsSold(1, 100));
+    QCOMPARE(BoardFile(boardPath()).load().evening.all().front().sold(), game::CardsSold(1, 200));
+}
+
 void TestVerificaWindow::fieldsShowAnyCardNumber() {
     for (const char* name : {"numeroCartella", "cartelleVendute"}) {
         auto* field = control<QLineEdit>(name);
@@ -591,9 +653,14 @@ void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
     clickNumber(12);
     clickNumber(34);
     takeBack(34);
+    clickNumber(56);
+    // Counted as the hall counts: 56 is the second number on the board, and the record says 2.
+    QCOMPARE(text("estratti"), QStringLiteral("Estratti: 2"));
     const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
-    QVERIFY2(record.contains(QRegularExpression("1\\. 12 alle \\d\\d:\\d\\d:\\d\\d\\n2\\. 34 alle "
-                                                "[0-9:]+\\n    correzione: tolto il 34 alle")),
+    QVERIFY2(record.contains(QRegularExpression(
+                 "Numeri estratti, nell'ordine \\(2 numeri estratti\\):\\n1\\. 12 alle "
+                 "\\d\\d:\\d\\d:\\d\\d\\n2\\. 34 alle [0-9:]+\\n    correzione: tolto il 34 alle "
+                 "[0-9:]+\\n2\\. 56 alle")),
              qPrintable(record));
 
     QTimer::singleShot(0, window.get(), [] {
@@ -608,6 +675,80 @@ void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
     games->setCurrentIndex(0);
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("partita 1"));
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains("1. 12 alle"));
+}
+
+// «Chiudi la partita», asked first, ends the game: no number or prize more, said plainly; the
+// record says when, and reads so after a restart; «Nuova partita» starts the next one.
+void TestVerificaWindow::closedGameTakesNothingMore() {
+    typeAndEnter("cartelleVendute", QStringLiteral("1-100"));
+    clickFirstOfRow(1, 2);
+    const auto answerClosing = [&](QMessageBox::StandardButton answer) {
+        QString asked;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            asked = box->text();
+            box->button(answer)->click();
+        });
+        QTest::mouseClick(control<QPushButton>("chiudiPartita"), Qt::LeftButton);
+        return asked;
+    };
+    const QString question =
+        QStringLiteral("Chiudere la partita 1 (2 numeri estratti)? Il suo verbale resta così "
+                       "com'è: non si segnano più numeri e non si assegnano più premi. «Nuova "
+                       "partita» inizia la prossima.");
+    QCOMPARE(answerClosing(QMessageBox::No), question);
+    QVERIFY(!evening().closing());
+    QCOMPARE(answerClosing(QMessageBox::Yes), question);
+    QCOMPARE(text("messaggio"), QStringLiteral("Partita 1 chiusa: il suo verbale resta così "
+                                               "com'è. «Nuova partita» inizia la prossima."));
+    QVERIFY(!control<QLabel>("messaggio")->property("problem").toBool());
+    QVERIFY(evening().closing().has_value());
+
+    clickNumber(50);
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("La partita è chiusa: non si segnano più numeri. Per "
+                            "giocare ancora, «Nuova partita» inizia la "
+                            "prossima"));
+    QVERIFY(control<QLabel>("messaggio")->property("problem").toBool());
+    QVERIFY(!control<QPushButton>("numero50")->isChecked());
+    typeAndEnter("numeroEstratto", QStringLiteral("51"));
+    QVERIFY(!control<QPushButton>("numero51")->isChecked());
+    QCOMPARE(evening().board().count(), 2);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Partita chiusa"));
+    for (const char* name : {"cartellaPremiata", "nomeVincitore", "assegna", "ritiraPremio",
+                             "chiudiPartita", "premio_ambo"}) {
+        QVERIFY2(!control<QWidget>(name)->isEnabled(), name);
+    }
+    QVERIFY(control<QLineEdit>("cartelleVendute")->isReadOnly());
+    QCOMPARE(control<QComboBox>("partite")->currentText(), QStringLiteral("Partita 1 (chiusa)"));
+    const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
+    QVERIFY2(record.contains(QRegularExpression("\nPartita chiusa alle \\d\\d:\\d\\d:\\d\\d\\n")),
+             qPrintable(record));
+
+    // Read back exactly after a restart, and the evening goes on with a new game.
+    window.reset();
+    openWindow();
+    QCOMPARE(control<QPlainTextEdit>("verbale")->toPlainText(), record);
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Partita chiusa"));
+    QString asked;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Iniziare una nuova partita? La partita 1 (2 numeri estratti) è "
+                                   "chiusa, e il suo verbale resta con la serata."));
+    clickNumber(50);
+    QCOMPARE(text("messaggio"), QString());
+    QCOMPARE(evening().board().count(), 1);
+    QVERIFY(control<QWidget>("chiudiPartita")->isEnabled());
+    QVERIFY(control<QWidget>("cartellaPremiata")->isEnabled());
+    const game::Evening saved = BoardFile(boardPath()).load().evening;
+    QCOMPARE(saved.all().size(), std::size_t{2});
+    QCOMPARE(saved.all().front().board().count(), 2);
 }
 
 void TestVerificaWindow::theEveningsPlanIsTheOrganisers() {
@@ -811,6 +952,66 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
                              20000);
 }
 
+// With the quaterna the only prize: once given, the prize fields stay only while another card
+// could share it at its number, then «Premi tutti assegnati» with the fields off; its withdrawal
+// is said in the feminine and opens them again.
+void TestVerificaWindow::lastPrizeGivenAndWithdrawnInItsGender() {
+    typeAndEnter("cartelleVendute", QStringLiteral("1"));
+    for (const char* prize : {"premio_ambo", "premio_terno", "premio_cinquina", "premio_tombola"}) {
+        QTest::mouseClick(control<QCheckBox>(prize), Qt::LeftButton);
+    }
+    QCOMPARE(evening().plan(), std::vector<game::PlannedPrize>{game::PlannedPrize::quaterna});
+    clickFirstOfRow(1, 4);
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QCOMPARE(text("messaggio"), QStringLiteral("Quaterna alla cartella 1, riga 1"));
+    const game::Card card = game::cardFor(1);
+    std::vector<int> row;
+    for (int number : card[0]) {
+        if (number) {
+            row.push_back(number);
+        }
+    }
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Premi tutti assegnati"));
+    QCOMPARE(control<QLabel>("prossimoPremio")->toolTip(),
+             QStringLiteral("Si divide ancora la quaterna con le cartelle che vincono con ") +
+                 italian::theNumber(row[3]));
+    const QStringList fields{"cartellaPremiata", "nomeVincitore", "assegna"};
+    for (const QString& field : fields) {
+        QVERIFY2(control<QWidget>(field)->isEnabled(), qPrintable(field));
+    }
+    QVERIFY2(control<QPlainTextEdit>("verbale")->toPlainText().contains(
+                 QStringLiteral("quaterna: cartella 1, riga 1, fatta con ") +
+                 italian::theNumber(row[3])),
+             qPrintable(control<QPlainTextEdit>("verbale")->toPlainText()));
+
+    clickNumber(row[4]); // a number later: no card shares the quaterna any more
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Premi tutti assegnati"));
+    for (const QString& field : fields) {
+        QVERIFY2(!control<QWidget>(field)->isEnabled(), qPrintable(field));
+    }
+
+    QString asked;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    QCOMPARE(asked, QStringLiteral("Ritirare la quaterna alla cartella 1? Resta nel verbale come "
+                                   "correzione, e il premio si assegna di nuovo."));
+    QCOMPARE(text("messaggio"), QStringLiteral("Ritirata la quaterna alla cartella 1: resta nel "
+                                               "verbale come correzione."));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: quaterna"));
+    for (const QString& field : fields) {
+        QVERIFY2(control<QWidget>(field)->isEnabled(), qPrintable(field));
+    }
+    const QString record = control<QPlainTextEdit>("verbale")->toPlainText();
+    QVERIFY2(record.contains(QRegularExpression(QStringLiteral("RITIRATA alle [0-9:]+: data per "
+                                                               "errore"))),
+             qPrintable(record));
+}
+
 // The organiser sets the game's money from the keyboard alone: each value shown back as it is
 // typed with what it makes in euro, shares short of the pool only once agreed, beyond it never;
 // fixed by the first prize and kept by the next game.
@@ -825,15 +1026,17 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
     };
     const auto saved = [&] { return BoardFile(boardPath()).load().evening.current().money(); };
     typeInto(Qt::Key_Z, "prezzo", QStringLiteral("0,50"));
-    QCOMPARE(text("contoSoldi"), QStringLiteral("Incasso 100,00 € (200 cartelle vendute), "
-                                                "trattenuta 0,00 €, montepremi 100,00 €"));
+    QCOMPARE(text("contoSoldi"),
+             QStringLiteral("Incasso 100,00\u00a0€ (200 cartelle vendute), "
+                            "trattenuta 0,00\u00a0€, montepremi 100,00\u00a0€"));
     QCOMPARE(saved().price, std::optional<game::Cents>(50));
     // Tab goes on in reading order: the part kept, then each prize.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), control<QLineEdit>("trattenuta"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
-    QCOMPARE(text("contoSoldi"), QStringLiteral("Incasso 100,00 € (200 cartelle vendute), "
-                                                "trattenuta 10,00 €, montepremi 90,00 €"));
+    QCOMPARE(text("contoSoldi"),
+             QStringLiteral("Incasso 100,00\u00a0€ (200 cartelle vendute), "
+                            "trattenuta 10,00\u00a0€, montepremi 90,00\u00a0€"));
     const char* prizes[] = {"valore_ambo", "valore_terno", "valore_quaterna", "valore_cinquina",
                             "valore_tombola"};
     const char* shares[] = {"10 %", "15 %", "20 %", "25 %", "25 %"};
@@ -842,8 +1045,8 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
         QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(prizes[index]));
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(shares[index]));
     }
-    QCOMPARE(text("soldi_ambo"), QStringLiteral("9,00 €"));
-    QCOMPARE(text("soldi_tombola"), QStringLiteral("22,50 €"));
+    QCOMPARE(text("soldi_ambo"), QStringLiteral("9,00\u00a0€"));
+    QCOMPARE(text("soldi_tombola"), QStringLiteral("22,50\u00a0€"));
     QCOMPARE(text("quote"), QStringLiteral("Le quote fanno il 95 %: il 5 % resta "
                                            "all'organizzazione"));
     QVERIFY(saved().worths.empty()); // not agreed yet
@@ -899,7 +1102,7 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
     QCOMPARE(control<QLineEdit>("prezzo")->text(), QStringLiteral("1,00"));
     QCOMPARE(control<QLineEdit>("trattenuta")->text(), QStringLiteral("10"));
     QCOMPARE(control<QLineEdit>("valore_tombola")->text(), QStringLiteral("25 %"));
-    QCOMPARE(text("soldi_tombola"), QStringLiteral("45,00 €"));
+    QCOMPARE(text("soldi_tombola"), QStringLiteral("45,00\u00a0€"));
     QVERIFY(control<QCheckBox>("restoAllOrganizzazione")->isChecked());
     QCOMPARE(text("problemaSoldi"), QString());
 }
@@ -909,16 +1112,16 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("a price in words")
-        << "prezzo"
-        << "cinquanta"
-        << "Prezzo di una cartella: scrivere un importo in euro da 0 a 10.000,00 €, come 0,50 o "
-           "1; vuoto per una partita senza soldi";
-    QTest::newRow("a price beyond 10.000 €")
-        << "prezzo"
-        << "10000,01"
-        << "Prezzo di una cartella: scrivere un importo in euro da 0 a 10.000,00 €, come 0,50 o "
-           "1; vuoto per una partita senza soldi";
+    QTest::newRow("a price in words") << "prezzo"
+                                      << "cinquanta"
+                                      << "Prezzo di una cartella: scrivere un importo in euro da 0 "
+                                         "a 10.000,00\u00a0€, come 0,50 o "
+                                         "1; vuoto per una partita senza soldi";
+    QTest::newRow("a price beyond 10.000 €") << "prezzo"
+                                             << "10000,01"
+                                             << "Prezzo di una cartella: scrivere un importo in "
+                                                "euro da 0 a 10.000,00\u00a0€, come 0,50 o "
+                                                "1; vuoto per una partita senza soldi";
     QTest::newRow("two decimals kept")
         << "trattenuta"
         << "12,25"
@@ -938,7 +1141,7 @@ void TestVerificaWindow::badMoneyIsMarkedAndNamed_data() {
         << "valore_tombola"
         << "cesto (40,555 €)"
         << "Valore del premio tombola: il valore dichiarato della merce, tra parentesi, va da 0 a "
-           "1.000.000.000,00 €, con due decimali al massimo";
+           "1.000.000.000,00\u00a0€, con due decimali al massimo";
 }
 
 // A value that cannot be taken stands out in red with a message that names its field and what
@@ -1241,6 +1444,52 @@ void TestVerificaWindow::altKeyOfTheIdleStopTypesNothing() {
     QTest::sendKeyEvent(QTest::Click, worth, Qt::Key_E, QStringLiteral("€"),
                         Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(worth->text(), QStringLiteral("25 €"));
+}
+
+// The record is exported where the user keeps documents, under the name offered; the message
+// says where, and the PDF opens from the window in the desktop's own program.
+void TestVerificaWindow::exportedRecordIsOfferedToBeOpened() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    const auto restore = qScopeGuard([&] {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        qputenv("HOME", homeBefore);
+        if (configBefore.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", configBefore);
+        }
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    clickNumber(12);
+    QVERIFY(!control<QPushButton>("apriVerbale")->isEnabled());
+
+    QString offered;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        offered = dialog->selectedFiles().value(0);
+        static_cast<QDialog*>(dialog)->accept(); // "Salva", as the operator would
+    });
+    QTest::mouseClick(control<QPushButton>("esportaVerbale"), Qt::LeftButton);
+    const QString documents = QDir(home.filePath(QStringLiteral("Documents"))).canonicalPath();
+    QCOMPARE(QFileInfo(offered).dir().canonicalPath(), documents);
+    QVERIFY2(QFileInfo(offered).fileName().startsWith(QStringLiteral("verbale-")),
+             qPrintable(offered));
+    QVERIFY(QFileInfo(offered).size() > 0);
+    QCOMPARE(text("messaggio"),
+             QStringLiteral("Verbale salvato in %1: «Apri il verbale» lo mostra.")
+                 .arg(QDir::toNativeSeparators(offered)));
+
+    QVERIFY(control<QPushButton>("apriVerbale")->isEnabled());
+    QTest::mouseClick(control<QPushButton>("apriVerbale"), Qt::LeftButton);
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(offered)});
 }
 
 QTEST_MAIN(TestVerificaWindow)
