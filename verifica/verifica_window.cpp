@@ -176,7 +176,7 @@ void VerificaWindow::fitColumns() {
 }
 
 bool VerificaWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll->viewport() && event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize && watched == scroll->viewport()) {
         fitColumns();
     }
     return QWidget::eventFilter(watched, event);
@@ -191,6 +191,8 @@ void VerificaWindow::backToDrawing() {
 // The parts go first, while the evening they show is still there; the search of the winners
 // is told to stop as its part goes.
 VerificaWindow::~VerificaWindow() {
+    // The scrolled area goes before the window: it no longer tells its size.
+    scroll->viewport()->removeEventFilter(this);
     delete hall;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
