@@ -228,10 +228,8 @@ void TestNumberPages::fontIsASubsetOfTheCardFontFile() {
 
 void TestNumberPages::longRunComesOutInCardOrder() {
     const QString path = pathOf(QStringLiteral("run.pdf"));
-    cards::Mt19937Source generator;
-    cards::CardState card(generator);
     const auto surface = print::makePdfFilePrinter(path);
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     // 4,000 pages: many tasks of the thread pool at once, each card its own, and lists at the
     // end longer than a piece of a write.
     printer.printRange("1", "16000");
@@ -271,10 +269,8 @@ namespace {
 
 // The cards from `first` to `last` as the program prints them, in a PDF file at `path`.
 void printCards(const QString& path, int first, int last) {
-    cards::Mt19937Source generator;
-    cards::CardState card(generator);
     const auto surface = print::makePdfFilePrinter(path);
-    print::CardPrinter(card, *surface).printRange(std::to_string(first), std::to_string(last));
+    print::CardPrinter(*surface).printRange(std::to_string(first), std::to_string(last));
 }
 
 // What a Python program prints about the PDF at `path`, with Debian's own Python and pypdf.
