@@ -54,7 +54,7 @@ void CardPrinter::printRange(std::string_view fromText, std::string_view toText)
         surface.reserveRun(cards, (cards + slotsPerPage - 1) / slotsPerPage);
     }
     GeneratedCards generated(numCartella_, ultima);
-    while (const cards::CardState::Grid* cartella = generated.next()) {
+    while (const PlacedCard* cartella = generated.next()) {
         stampa(*cartella);
         ++posizione;
         if (posizione > slotsPerPage) {
@@ -66,19 +66,12 @@ void CardPrinter::printRange(std::string_view fromText, std::string_view toText)
     surface.endDoc();
 }
 
-void CardPrinter::stampa(const cards::CardState::Grid& cartella) {
+void CardPrinter::stampa(const PlacedCard& cartella) {
     applyCardSetup(surface);
-    for (std::int16_t riga = 1; riga <= cards::CardState::rowCount; ++riga) {
-        for (std::int16_t colonna = 1; colonna <= cards::CardState::columnCount; ++colonna) {
-            const std::int16_t number = cartella[riga][colonna];
-            if (number == 0) {
-                continue;
-            }
-            const Position at = numberPosition(riga, colonna, posizione);
-            surface.setCurrentX(static_cast<float>(at.x));
-            surface.setCurrentY(static_cast<float>(at.y));
-            surface.printNumber(number);
-        }
+    for (const PlacedCard::Number& placed : cartella.numbers) {
+        surface.setCurrentX(static_cast<float>(placed.at.x));
+        surface.setCurrentY(static_cast<float>(placed.at.y));
+        surface.printNumber(placed.number);
     }
 }
 

@@ -8,6 +8,8 @@
 
 namespace print {
 
+struct PlacedCard;
+
 // Where, in millimetres from the page's top left corner, the number of a card cell goes: row
 // 1..3 and column 1..9 of the card, in page slot 1 (top) to 4 (bottom).
 struct Position {
@@ -44,8 +46,8 @@ public:
     std::int32_t numCartella() const { return numCartella_; }
 
 private:
-    // Prints the card `cartella` at slot `posizione` of the current page.
-    void stampa(const cards::CardState::Grid& cartella);
+    // Prints the card, placed for slot `posizione` of the current page.
+    void stampa(const PlacedCard& cartella);
 
     PrintSurface& surface;
     std::int16_t posizione = 1;

@@ -49,8 +49,12 @@ void PdfSurface::setScaleMode(std::int16_t unit) {
     }
 }
 
+// Every card names the same face: it is converted once.
 void PdfSurface::setFontName(const std::string& face) {
-    fontFace = QString::fromStdString(face);
+    if (face != fontFaceName) {
+        fontFaceName = face;
+        fontFace = QString::fromStdString(face);
+    }
 }
 
 void PdfSurface::setFontSize(float points) {

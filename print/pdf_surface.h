@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 namespace print {
 
@@ -51,7 +52,8 @@ private:
     std::unique_ptr<NumberPages> pages; // present while a document is open
     bool pageBreakPending = false;
 
-    QString fontFace;
+    std::string fontFaceName;
+    QString fontFace; // fontFaceName's
     double fontPoints = 12;
     bool fontTransparent = true;
     float currentX = 0;
