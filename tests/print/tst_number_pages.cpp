@@ -37,6 +37,7 @@ private slots:
     void numbersStandAndLookAsQtDrawsThem();
     void fontIsASubsetOfTheCardFontFile();
     void longRunComesOutInCardOrder();
+    void overflowInABlockDeliversTheCardsBeforeIt();
     void anotherReaderTakesTheNumbersOneByOne();
     void fontIsDescribedByItsOwnMetrics();
     void subsetsOfOtherGlyphsHaveOtherNames();
@@ -263,6 +264,25 @@ void TestNumberPages::longRunComesOutInCardOrder() {
         QVERIFY2(entry.match(text).hasMatch(), qPrintable(QString::number(index) + ": " + text));
     }
     QCOMPARE(pdf.mid(entries + 20 * count, 7), QByteArray("trailer"));
+}
+
+// As the window does after an overflow: the document is ended, and holds the cards before the
+// one that overflowed, its last page half filled, and nothing after them. The overflow falls in
+// the middle of the run's second block.
+void TestNumberPages::overflowInABlockDeliversTheCardsBeforeIt() {
+    const QString path = pathOf(QStringLiteral("overflow.pdf"));
+    const auto surface = print::makePdfFilePrinter(path);
+    print::CardPrinter printer(*surface);
+    constexpr std::int32_t highest = cards::CardState::highestCardNumber;
+    constexpr std::int32_t first = highest - 301; // 302 cards: two on the last page
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error,
+                             printer.printRange(std::to_string(first), "2147483647"));
+    surface->endDoc();
+
+    QCOMPARE(pdfPageCount(path), 76);
+    const QString difference =
+        compareWithExpected(readPdf(path), expectedNumbers(first, highest), 0.01);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 namespace {
