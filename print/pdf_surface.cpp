@@ -49,12 +49,8 @@ void PdfSurface::setScaleMode(std::int16_t unit) {
     }
 }
 
-// Every card names the same face: it is converted once.
 void PdfSurface::setFontName(const std::string& face) {
-    if (face != fontFaceName) {
-        fontFaceName = face;
-        fontFace = QString::fromStdString(face);
-    }
+    fontFace = QString::fromStdString(face);
 }
 
 void PdfSurface::setFontSize(float points) {

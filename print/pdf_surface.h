@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <memory>
-#include <string>
 
 namespace print {
 
@@ -52,8 +51,7 @@ private:
     std::unique_ptr<NumberPages> pages; // present while a document is open
     bool pageBreakPending = false;
 
-    std::string fontFaceName;
-    QString fontFace; // fontFaceName's
+    QString fontFace;
     double fontPoints = 12;
     bool fontTransparent = true;
     float currentX = 0;
