@@ -6,8 +6,6 @@
 // high-water mark after each run, so it can only grow from one line to the next: a run that needs
 // memory in proportion to its cards shows as a jump.
 
-#include "cards/card_state.h"
-#include "cards/mt19937_source.h"
 #include "print/card_printer.h"
 #include "print/system_printer.h"
 
@@ -45,10 +43,8 @@ int main(int argc, char** argv) {
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : scratch.filePath(QStringLiteral("bench_print.pdf"));
 
-    cards::Mt19937Source generator;
-    cards::CardState card(generator);
     const auto surface = print::makePdfFilePrinter(path);
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
 
     std::printf("%8s %12s %14s %16s\n", "cards", "cards/s", "bytes/page", "peak memory KiB");
     for (const int cards : {1000, 10000, 100000}) {

@@ -1,20 +1,53 @@
 // The print run as the operator starts it: "Stampa cartelle" pressed in the window, until the
 // run returns with its job confirmed by a CUPS scheduler of the bench's own, on a raw queue.
 //   bench_run
-// Runs 1,000, 10,000 and 100,000 cards, and prints one line of figures per size: the best time
-// of three runs from the press to the job at the scheduler, and the cards per second it makes.
+// Runs 1,000, 10,000 and 100,000 cards. After each run, the PDF the scheduler received from it
+// goes through libcups to the same scheduler again, as the run sends it (the default printer
+// looked up, the job created, the document sent and the job confirmed): that time is the floor
+// that no run can go below, since the run ends by doing just that. Prints one line per size:
+// the best of three runs and of three floors, the run's time in floors, and the run's cards per
+// second.
 
+#include "print/cups_delivery.h"
+#include "print/printer_destination.h"
 #include "print/system_printer.h"
 #include "tests/support/private_scheduler.h"
 #include "ui/form1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The time it takes to send the finished PDF at `path` to the default printer and have the
+// job confirmed.
+double floorSeconds(const QString& path) {
+    QFile pdf(path);
+    if (!pdf.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read " + path.toStdString() + ": " +
+                                 pdf.errorString().toStdString());
+    }
+    const auto start = Clock::now();
+    const auto printer = print::PrinterDestination::findDefault(std::chrono::seconds(30));
+    print::deliver(pdf, printer, std::chrono::seconds(30));
+    return secondsSince(start);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -39,23 +72,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%8s %10s %12s\n", "cards", "seconds", "cards/s");
-    for (const int cards : {1000, 10000, 100000}) {
-        from->setText(QStringLiteral("1"));
-        to->setText(QString::number(cards));
-        double fastest = 0;
-        for (int run = 0; run < 3; ++run) {
-            const qsizetype jobsBefore = scheduler.receivedDocuments().size();
-            const auto start = std::chrono::steady_clock::now();
-            print->click();
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            if (scheduler.receivedDocuments().size() != jobsBefore + 1) {
-                std::fprintf(stderr, "bench_run: the run of %d cards sent no job\n", cards);
-                return 1;
+    std::printf("%8s %10s %10s %8s %12s\n", "cards", "seconds", "floor s", "floors", "cards/s");
+    try {
+        for (const int cards : {1000, 10000, 100000}) {
+            from->setText(QStringLiteral("1"));
+            to->setText(QString::number(cards));
+            double fastest = 1e300;
+            double floor = 1e300;
+            for (int run = 0; run < 3; ++run) {
+                const qsizetype jobsBefore = scheduler.receivedDocuments().size();
+                const auto start = Clock::now();
+                print->click();
+                fastest = std::min(fastest, secondsSince(start));
+                const QStringList received = scheduler.receivedDocuments();
+                if (received.size() != jobsBefore + 1) {
+                    std::fprintf(stderr, "bench_run: the run of %d cards sent no job\n", cards);
+                    return 1;
+                }
+                floor = std::min(floor, floorSeconds(received.last()));
             }
-            fastest = run == 0 ? elapsed.count() : std::min(fastest, elapsed.count());
+            std::printf("%8d %10.3f %10.3f %8.2f %12.0f\n", cards, fastest, floor, fastest / floor,
+                        cards / fastest);
         }
-        std::printf("%8d %10.3f %12.0f\n", cards, fastest, cards / fastest);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_run: %s\n", error.what());
+        return 1;
     }
     return 0;
 }

@@ -4,8 +4,8 @@
 // Prints figures; it is never a test.
 
 #include "cards/card_state.h"
+#include "cards/fast_mt19937_source.h"
 #include "cards/mt19937_source.h"
-#include "game/fast_mt19937_source.h"
 #include "game/winners.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ int main() {
     std::printf("ns per card, std::mt19937 reseed:   %8.0f\n",
                 nanosecondsPerCard<cards::Mt19937Source>(cards));
     std::printf("ns per card, fast reseed:           %8.0f\n",
-                nanosecondsPerCard<game::FastMt19937Source>(cards));
+                nanosecondsPerCard<cards::FastMt19937Source>(cards));
     game::Winners winners;
     for (unsigned threads : {1u, 0u}) {
         const double milliseconds =

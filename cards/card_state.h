@@ -29,6 +29,9 @@ public:
     static constexpr std::int32_t highestCardNumber =
         std::numeric_limits<std::int32_t>::max() - seedOffset;
 
+    // The grid, cartella[row][column], row 0 and column 0 included.
+    using Grid = std::array<std::array<std::int16_t, columnCount + 1>, rowCount + 1>;
+
     explicit CardState(RandomSource& generator);
 
     // Generates the card of numCartella() into the grid. Throws std::overflow_error, leaving
@@ -49,6 +52,7 @@ public:
 
     // The cell at row 0..3, column 0..9. Throws std::out_of_range outside the grid.
     std::int16_t cell(std::int16_t row, std::int16_t column) const;
+    const Grid& grid() const { return cartella; }
 
     // The ordinal of the column that the row layout chose last, plus one: 6 after any card.
     std::int16_t conta() const { return conta_; }
@@ -59,7 +63,7 @@ private:
     bool repeatsNumberAbove(std::int16_t row, std::int16_t column) const;
 
     RandomSource& generator;
-    std::array<std::array<std::int16_t, columnCount + 1>, rowCount + 1> cartella{};
+    Grid cartella{};
     std::int16_t colonna = 0;
     std::int16_t riga = 0;
     std::int16_t conta_ = 0;

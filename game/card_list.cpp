@@ -1,7 +1,7 @@
 #include "game/card_list.h"
 
 #include "cards/card_state.h"
-#include "game/fast_mt19937_source.h"
+#include "cards/fast_mt19937_source.h"
 
 #include <stdexcept>
 #include <string>
@@ -20,7 +20,7 @@ void writeCardList(std::ostream& out, std::int32_t first, std::int32_t last) {
     }
     out << line << '\n';
 
-    FastMt19937Source generator;
+    cards::FastMt19937Source generator;
     cards::CardState state(generator);
     for (std::int64_t number = first; number <= last && out; ++number) {
         state.setNumCartella(static_cast<std::int32_t>(number));

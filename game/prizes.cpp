@@ -1,13 +1,13 @@
 #include "game/prizes.h"
 
-#include "cards/mt19937_source.h"
+#include "cards/fast_mt19937_source.h"
 
 #include <algorithm>
 
 namespace game {
 
 Card cardFor(std::int32_t cardNumber) {
-    cards::Mt19937Source generator;
+    cards::FastMt19937Source generator;
     cards::CardState state(generator);
     state.setNumCartella(cardNumber);
     state.calcola();

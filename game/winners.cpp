@@ -1,7 +1,7 @@
 #include "game/winners.h"
 
 #include "cards/card_state.h"
-#include "game/fast_mt19937_source.h"
+#include "cards/fast_mt19937_source.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,7 +21,7 @@ public:
     }
 
 private:
-    FastMt19937Source generator;
+    cards::FastMt19937Source generator;
     cards::CardState state{generator};
 };
 

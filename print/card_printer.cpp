@@ -2,6 +2,7 @@
 
 #include "cards/checked.h"
 #include "print/card_number_text.h"
+#include "print/generated_cards.h"
 
 #include <stdexcept>
 #include <string>
@@ -41,44 +42,36 @@ Position numberPosition(std::int16_t row, std::int16_t column, std::int16_t slot
             (row - 1) * rowStep + row1Y + (slot - 1) * slotStep};
 }
 
-CardPrinter::CardPrinter(cards::CardState& card, PrintSurface& surface)
-    : card(card)
-    , surface(surface) {}
+CardPrinter::CardPrinter(PrintSurface& surface)
+    : surface(surface) {}
 
 void CardPrinter::printRange(std::string_view fromText, std::string_view toText) {
     posizione = 1;
     const std::int32_t ultima = cardNumberFromText(toText, "a");
-    card.setNumCartella(cardNumberFromText(fromText, "da"));
-    if (card.numCartella() <= ultima) {
-        const std::int64_t cards = std::int64_t{ultima} - card.numCartella() + 1;
+    numCartella_ = cardNumberFromText(fromText, "da");
+    if (numCartella_ <= ultima) {
+        const std::int64_t cards = std::int64_t{ultima} - numCartella_ + 1;
         surface.reserveRun(cards, (cards + slotsPerPage - 1) / slotsPerPage);
     }
-    while (card.numCartella() <= ultima) {
-        card.calcola();
-        stampa();
+    GeneratedCards generated(numCartella_, ultima);
+    while (const PlacedCard* cartella = generated.next()) {
+        stampa(*cartella);
         ++posizione;
         if (posizione > slotsPerPage) {
             surface.newPage();
             posizione = 1;
         }
-        card.setNumCartella(nextCardNumber(card.numCartella()));
+        numCartella_ = nextCardNumber(numCartella_);
     }
     surface.endDoc();
 }
 
-void CardPrinter::stampa() {
+void CardPrinter::stampa(const PlacedCard& cartella) {
     applyCardSetup(surface);
-    for (std::int16_t riga = 1; riga <= cards::CardState::rowCount; ++riga) {
-        for (std::int16_t colonna = 1; colonna <= cards::CardState::columnCount; ++colonna) {
-            const std::int16_t number = card.cell(riga, colonna);
-            if (number == 0) {
-                continue;
-            }
-            const Position at = numberPosition(riga, colonna, posizione);
-            surface.setCurrentX(static_cast<float>(at.x));
-            surface.setCurrentY(static_cast<float>(at.y));
-            surface.printNumber(number);
-        }
+    for (const PlacedCard::Number& placed : cartella.numbers) {
+        surface.setCurrentX(static_cast<float>(placed.at.x));
+        surface.setCurrentY(static_cast<float>(placed.at.y));
+        surface.printNumber(placed.number);
     }
 }
 

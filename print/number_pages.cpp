@@ -116,8 +116,12 @@ void NumberPages::endPage() {
     finishedObjects.push_back(newObject());
     newObject();
     ++pageCount;
+    const std::size_t numbersOnPage = page.size();
     finishedPages.push_back(std::move(page));
     page.clear();
+    // The next page likely holds as many numbers: grown one by one, it would be copied a few
+    // times over.
+    page.reserve(numbersOnPage);
     if (finishedPages.size() == pagesPerTask) {
         submitPages();
         writePendingPages(0, false);

@@ -98,7 +98,6 @@ Form1::Form1(std::unique_ptr<print::PrintSurface> printSurface, print::JobFollow
     if (follower) {
         print::showJobMessages<QMessageBox>(*follower, this, title);
     }
-    Form_Load();
 }
 
 Form1::~Form1() = default;
@@ -147,10 +146,6 @@ void Form1::setFocusOrder() {
     setTabOrder(Command1, txtFrom);
     setTabOrder(txtFrom, txtTo);
     cmdStampa->setFocus();
-}
-
-void Form1::Form_Load() {
-    card.setNumCartella(0);
 }
 
 void Form1::cmdStampa_Click() {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "cards/card_state.h"
-#include "cards/mt19937_source.h"
 #include "print/card_printer.h"
 #include "print/job_follower.h"
 #include "print/print_surface.h"
@@ -15,7 +13,7 @@ class QLineEdit;
 class QPushButton;
 
 // The program's only window: the instruction line, the fields of the first and the last card,
-// the print button and the exit button. It owns the program's one generator, card state and
+// the print button and the exit button. It owns the program's card printer and its
 // print surface. A print run holds the window's thread until it ends; an error that stops a run
 // is reported in a message box, and the window then waits for the next run. What the job
 // follower, if any, says of a job after the run comes in a message box of its own, which leaves
@@ -33,17 +31,14 @@ private:
     void placeControls();
     void setFocusOrder();
 
-    void Form_Load();
     void cmdStampa_Click();
     void Command1_Click();
     QString deliverPrintedCards();
     bool dropInputQueuedDuringRun();
     void report(const QString& message);
 
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
     std::unique_ptr<print::PrintSurface> surface;
-    print::CardPrinter printer{card, *surface};
+    print::CardPrinter printer{*surface};
 
     QLabel* Label3 = nullptr;
     QLabel* Label1 = nullptr;

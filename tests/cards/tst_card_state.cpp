@@ -1,4 +1,5 @@
 #include "cards/card_state.h"
+#include "cards/fast_mt19937_source.h"
 #include "cards/mt19937_source.h"
 #include "tests/support/scripted_source.h"
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -84,6 +87,18 @@ void verifyWellFormed(const CardState& state) {
 
 const float largestBelowOne = std::nextafter(1.0f, 0.0f);
 
+// The contract's generator, or the fast one that every card of the program comes from.
+std::unique_ptr<cards::RandomSource> generatorNamed(const QString& name) {
+    if (name == QLatin1String("fast")) {
+        return std::make_unique<cards::FastMt19937Source>();
+    }
+    return std::make_unique<cards::Mt19937Source>();
+}
+
+void addGeneratorColumn() {
+    QTest::addColumn<QString>("generator");
+}
+
 } // namespace
 
 class TestCardState : public QObject {
@@ -104,10 +119,13 @@ private slots:
     void preparaNumeriRejectsColumnsOutsideTheGrid_data();
     void preparaNumeriRejectsColumnsOutsideTheGrid();
     void everyGeneratedCardIsWellFormed();
+    void fastSourceDrawsAsTheContract_data();
+    void fastSourceDrawsAsTheContract();
     void programGeneratorGivesTheContractCards_data();
     void programGeneratorGivesTheContractCards();
     void programGeneratorGivesTheContractDraws_data();
     void programGeneratorGivesTheContractDraws();
+    void everyCardOfALargeRangeMatchesTheContractDigest_data();
     void everyCardOfALargeRangeMatchesTheContractDigest();
 };
 
@@ -362,51 +380,100 @@ void TestCardState::everyGeneratedCardIsWellFormed() {
     }
 }
 
+void TestCardState::fastSourceDrawsAsTheContract_data() {
+    QTest::addColumn<std::vector<std::int32_t>>("seeds");
+
+    constexpr std::int32_t offset = CardState::seedOffset;
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    QTest::newRow("first card") << std::vector<std::int32_t>{1 + offset};
+    QTest::newRow("highest card") << std::vector<std::int32_t>{CardState::highestCardNumber +
+                                                               offset};
+    QTest::newRow("lowest card, negative seeds")
+        << std::vector<std::int32_t>{lowest + offset, -1, lowest};
+    QTest::newRow("seed 0 after seed 1") << std::vector<std::int32_t>{1, 0};
+    std::mt19937 spread(7);
+    std::vector<std::int32_t> seeds(2000);
+    for (std::int32_t& seed : seeds) {
+        seed = static_cast<std::int32_t>(spread());
+    }
+    QTest::newRow("2000 seeds across the 32-bit range") << seeds;
+}
+
+// Bit for bit, from each seed to past the 227 draws that the fast reseed computes by itself and
+// past the 624 of the first twist, and again after a reseed of the same source.
+void TestCardState::fastSourceDrawsAsTheContract() {
+    QFETCH(std::vector<std::int32_t>, seeds);
+
+    cards::Mt19937Source contract;
+    cards::FastMt19937Source fast;
+    for (const std::int32_t seed : seeds) {
+        contract.reseed(seed);
+        fast.reseed(seed);
+        for (int draw = 0; draw < 700; ++draw) {
+            const float expected = contract.next();
+            const float actual = fast.next();
+            if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(actual)) {
+                QFAIL(qPrintable(QStringLiteral("seed %1, draw %2 differs").arg(seed).arg(draw)));
+            }
+        }
+    }
+}
+
 void TestCardState::programGeneratorGivesTheContractCards_data() {
+    addGeneratorColumn();
     QTest::addColumn<std::int32_t>("cardNumber");
     QTest::addColumn<Card>("card");
 
-    // Generated once from the program's generator; a change here changes every printed card.
-    QTest::newRow("0") << 0
-                       << Card{{{4, 11, 0, 0, 44, 53, 0, 72, 0},
-                                {8, 17, 0, 0, 48, 0, 61, 0, 87},
-                                {0, 0, 22, 30, 42, 58, 64, 0, 0}}};
-    QTest::newRow("1") << 1
-                       << Card{{{0, 12, 23, 0, 0, 51, 63, 75, 0},
-                                {7, 13, 25, 0, 43, 0, 61, 0, 0},
-                                {0, 0, 22, 33, 40, 0, 0, 70, 88}}};
-    QTest::newRow("5") << 5
-                       << Card{{{4, 16, 0, 0, 0, 0, 64, 70, 80},
-                                {8, 14, 0, 0, 0, 51, 0, 75, 87},
-                                {0, 13, 20, 33, 0, 0, 62, 76, 0}}};
-    QTest::newRow("9") << 9
-                       << Card{{{2, 16, 0, 36, 46, 0, 0, 75, 0},
-                                {0, 0, 21, 0, 40, 55, 63, 0, 86},
-                                {0, 18, 0, 34, 0, 59, 68, 79, 0}}};
-    QTest::newRow("-2") << -2
-                        << Card{{{3, 0, 29, 0, 0, 54, 61, 71, 0},
-                                 {0, 14, 20, 0, 0, 56, 67, 0, 82},
-                                 {1, 0, 0, 0, 45, 51, 64, 0, 89}}};
-    QTest::newRow("-8873") << -8873
-                           << Card{{{0, 0, 0, 35, 48, 53, 66, 70, 0},
-                                    {8, 0, 25, 33, 0, 50, 0, 0, 89},
-                                    {0, 0, 24, 39, 40, 0, 0, 73, 90}}};
-    QTest::newRow("highest card") << 2147474774
-                                  << Card{{{5, 0, 0, 38, 0, 54, 60, 0, 80},
-                                           {0, 0, 21, 0, 47, 59, 64, 0, 87},
-                                           {0, 18, 0, 0, 41, 0, 62, 73, 89}}};
-    QTest::newRow(("lowest card")) << std::numeric_limits<std::int32_t>::min()
-                                   << Card{{{0, 0, 20, 39, 0, 0, 69, 76, 83},
-                                            {0, 19, 25, 31, 0, 52, 0, 0, 81},
-                                            {3, 0, 23, 0, 46, 59, 0, 0, 89}}};
+    // Generated once from the contract's generator; a change here changes every printed card.
+    const std::vector<std::pair<const char*, std::pair<std::int32_t, Card>>> golden{
+        {"0",
+         {0, Card{{{4, 11, 0, 0, 44, 53, 0, 72, 0},
+                   {8, 17, 0, 0, 48, 0, 61, 0, 87},
+                   {0, 0, 22, 30, 42, 58, 64, 0, 0}}}}},
+        {"1",
+         {1, Card{{{0, 12, 23, 0, 0, 51, 63, 75, 0},
+                   {7, 13, 25, 0, 43, 0, 61, 0, 0},
+                   {0, 0, 22, 33, 40, 0, 0, 70, 88}}}}},
+        {"5",
+         {5, Card{{{4, 16, 0, 0, 0, 0, 64, 70, 80},
+                   {8, 14, 0, 0, 0, 51, 0, 75, 87},
+                   {0, 13, 20, 33, 0, 0, 62, 76, 0}}}}},
+        {"9",
+         {9, Card{{{2, 16, 0, 36, 46, 0, 0, 75, 0},
+                   {0, 0, 21, 0, 40, 55, 63, 0, 86},
+                   {0, 18, 0, 34, 0, 59, 68, 79, 0}}}}},
+        {"-2",
+         {-2, Card{{{3, 0, 29, 0, 0, 54, 61, 71, 0},
+                    {0, 14, 20, 0, 0, 56, 67, 0, 82},
+                    {1, 0, 0, 0, 45, 51, 64, 0, 89}}}}},
+        {"-8873",
+         {-8873, Card{{{0, 0, 0, 35, 48, 53, 66, 70, 0},
+                       {8, 0, 25, 33, 0, 50, 0, 0, 89},
+                       {0, 0, 24, 39, 40, 0, 0, 73, 90}}}}},
+        {"highest card",
+         {2147474774, Card{{{5, 0, 0, 38, 0, 54, 60, 0, 80},
+                            {0, 0, 21, 0, 47, 59, 64, 0, 87},
+                            {0, 18, 0, 0, 41, 0, 62, 73, 89}}}}},
+        {"lowest card",
+         {std::numeric_limits<std::int32_t>::min(), Card{{{0, 0, 20, 39, 0, 0, 69, 76, 83},
+                                                          {0, 19, 25, 31, 0, 52, 0, 0, 81},
+                                                          {3, 0, 23, 0, 46, 59, 0, 0, 89}}}}},
+    };
+    for (const char* generator : {"contract", "fast"}) {
+        for (const auto& [name, numberAndCard] : golden) {
+            QTest::addRow("%s, %s", generator, name)
+                << QString::fromLatin1(generator) << numberAndCard.first << numberAndCard.second;
+        }
+    }
 }
 
 void TestCardState::programGeneratorGivesTheContractCards() {
+    QFETCH(QString, generator);
     QFETCH(std::int32_t, cardNumber);
     QFETCH(Card, card);
 
-    cards::Mt19937Source generator;
-    CardState state(generator);
+    const auto source = generatorNamed(generator);
+    CardState state(*source);
     state.setNumCartella(cardNumber);
     state.calcola();
     QCOMPARE(cardOf(state), card);
@@ -441,15 +508,23 @@ void TestCardState::programGeneratorGivesTheContractDraws() {
 // A digest of every card of a few hundred thousand card numbers, the lowest and the highest
 // among them: a change of the generator's precision that alters one card in a million, which
 // no table of single cards would see, changes it.
+void TestCardState::everyCardOfALargeRangeMatchesTheContractDigest_data() {
+    addGeneratorColumn();
+    QTest::newRow("contract") << QStringLiteral("contract");
+    QTest::newRow("fast") << QStringLiteral("fast");
+}
+
 void TestCardState::everyCardOfALargeRangeMatchesTheContractDigest() {
+    QFETCH(QString, generator);
+
     constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     const std::array<std::array<std::int32_t, 2>, 3> ranges{{
         {-150000, 149999},
         {lowest, lowest + 9999},
         {2147474774 - 9999, 2147474774},
     }};
-    cards::Mt19937Source generator;
-    CardState state(generator);
+    const auto source = generatorNamed(generator);
+    CardState state(*source);
     std::uint64_t digest = 0xcbf29ce484222325; // FNV-1a, 64 bits
     const auto add = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 0x100000001b3; };
     for (const auto& [first, last] : ranges) {

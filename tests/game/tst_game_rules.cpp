@@ -1,8 +1,6 @@
 #include "cards/card_state.h"
-#include "cards/mt19937_source.h"
 #include "game/board.h"
 #include "game/card_number.h"
-#include "game/fast_mt19937_source.h"
 #include "game/prizes.h"
 #include "game/winners.h"
 #include "tests/support/expected_cards.h"
@@ -10,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <bit>
 #include <limits>
 #include <set>
 
@@ -55,7 +52,6 @@ class TestGameRules : public QObject {
     Q_OBJECT
 
 private slots:
-    void fastSourceDrawsAsTheCardContract();
     void shownCardIsThePrintedCard();
     void prizesOfACard_data();
     void prizesOfACard();
@@ -70,29 +66,6 @@ private slots:
     void winnersAtTheSlicesBoundaries();
     void cardsHoldingThePrizeTheGameIsAt();
 };
-
-// Bit for bit, over seeds from all of the 32-bit range and past the 227 draws that the fast
-// reseed computes by itself, and again after a reseed.
-void TestGameRules::fastSourceDrawsAsTheCardContract() {
-    cards::Mt19937Source contract;
-    game::FastMt19937Source fast;
-    std::mt19937 seeds(7);
-    for (int round = 0; round < 2000; ++round) {
-        const auto seed = static_cast<std::int32_t>(
-            round < 4 ? std::array<std::uint32_t, 4>{0, 1, 0x7fffffff, 0x80000000}[round]
-                      : seeds());
-        contract.reseed(seed);
-        fast.reseed(seed);
-        const int draws = round % 10 == 0 ? 700 : 60;
-        for (int draw = 0; draw < draws; ++draw) {
-            const float expected = contract.next();
-            const float actual = fast.next();
-            if (std::bit_cast<std::uint32_t>(expected) != std::bit_cast<std::uint32_t>(actual)) {
-                QFAIL(qPrintable(QStringLiteral("seed %1, draw %2 differs").arg(seed).arg(draw)));
-            }
-        }
-    }
-}
 
 // The card shown for a number is generated as the printer generates it: the contract's golden
 // cards, and the cards that the printing tests expect on paper.

@@ -1,6 +1,6 @@
 #include "print/card_printer.h"
 
-#include "cards/mt19937_source.h"
+#include "print/generated_cards.h"
 #include "print/print_error.h"
 #include "tests/support/expected_cards.h"
 #include "tests/support/recording_surface.h"
@@ -24,13 +24,10 @@ private slots:
     void everyRunStartsAtTheTopSlot();
     void fieldOutsideThe32BitRangeStopsBeforeAnyOperation_data();
     void fieldOutsideThe32BitRangeStopsBeforeAnyOperation();
+    void rangePastTheHighestCardStopsAtIt_data();
     void rangePastTheHighestCardStopsAtIt();
     void failingSurfaceStopsTheRunThere_data();
     void failingSurfaceStopsTheRunThere();
-
-private:
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
 };
 
 void TestCardPrinter::numberPositionsOnThePage_data() {
@@ -65,7 +62,7 @@ void TestCardPrinter::numberPositionsOnThePage() {
 // starts in column 2, so a wrong sweep order or a printed empty cell shows.
 void TestCardPrinter::oneCardIsSetUpThenPrintedRowByRow() {
     RecordingSurface surface;
-    CardPrinter printer(card, surface);
+    CardPrinter printer(surface);
     printer.printRange("5", "5");
 
     // clang-format off
@@ -112,16 +109,16 @@ void TestCardPrinter::runPrintsTheRangeFourToAPage() {
     QFETCH(int, numCartellaAfter);
 
     RecordingSurface surface;
-    CardPrinter printer(card, surface);
+    CardPrinter printer(surface);
     printer.printRange(fromText.toStdString(), toText.toStdString());
 
     QCOMPARE(surface.operations, expectedOperations(first, last));
-    QCOMPARE(card.numCartella(), numCartellaAfter);
+    QCOMPARE(printer.numCartella(), numCartellaAfter);
 }
 
 void TestCardPrinter::everyRunStartsAtTheTopSlot() {
     RecordingSurface surface;
-    CardPrinter printer(card, surface);
+    CardPrinter printer(surface);
     printer.printRange("1", "6"); // leaves page 2 half filled
     surface.operations.clear();
 
@@ -154,8 +151,10 @@ void TestCardPrinter::fieldOutsideThe32BitRangeStopsBeforeAnyOperation() {
     QFETCH(QString, message);
 
     RecordingSurface surface;
-    CardPrinter printer(card, surface);
-    card.setNumCartella(42);
+    CardPrinter printer(surface);
+    printer.printRange("42", "41"); // prints nothing, and comes to card 42
+    surface.operations.clear();
+    surface.attempts = 0;
     try {
         printer.printRange(fromText.toStdString(), toText.toStdString());
         QFAIL("an overflow error was expected");
@@ -163,18 +162,41 @@ void TestCardPrinter::fieldOutsideThe32BitRangeStopsBeforeAnyOperation() {
         QCOMPARE(QString::fromUtf8(error.what()), message);
     }
     QCOMPARE(surface.attempts, 0);
-    QCOMPARE(card.numCartella(), 42);
+    QCOMPARE(printer.numCartella(), 42);
 }
 
-void TestCardPrinter::rangePastTheHighestCardStopsAtIt() {
-    RecordingSurface surface;
-    CardPrinter printer(card, surface);
-    QVERIFY_THROWS_EXCEPTION(std::overflow_error, printer.printRange("2147474773", "2147483647"));
+void TestCardPrinter::rangePastTheHighestCardStopsAtIt_data() {
+    QTest::addColumn<int>("first");
 
-    QStringList expected = expectedOperations(2147474773, 2147474774);
+    // The cards are generated in blocks from the run's first card on: where the overflow falls
+    // in its block decides nothing of what is printed.
+    constexpr int highest = cards::CardState::highestCardNumber;
+    constexpr int block = print::GeneratedCards::cardsPerBlock;
+    QTest::newRow("at the first card") << highest + 1;
+    QTest::newRow("in the first block") << highest - 1;
+    QTest::newRow("at the last card of a block") << highest - (block - 2);
+    QTest::newRow("at the first card of a block") << highest - (block - 1);
+    QTest::newRow("in the middle of a later block") << highest - (block + block / 2);
+}
+
+// The cards before the one that overflows are printed, in order, and none after it.
+void TestCardPrinter::rangePastTheHighestCardStopsAtIt() {
+    QFETCH(int, first);
+
+    RecordingSurface surface;
+    CardPrinter printer(surface);
+    try {
+        printer.printRange(std::to_string(first), "2147483647");
+        QFAIL("an overflow error was expected");
+    } catch (const std::overflow_error& error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("Overflow: la cartella 2147474775 supera il massimo 2147474774"));
+    }
+
+    QStringList expected = expectedOperations(first, cards::CardState::highestCardNumber);
     expected.removeLast(); // no end of the document
     QCOMPARE(surface.operations, expected);
-    QCOMPARE(card.numCartella(), 2147474775);
+    QCOMPARE(printer.numCartella(), 2147474775);
 }
 
 void TestCardPrinter::failingSurfaceStopsTheRunThere_data() {
@@ -193,7 +215,7 @@ void TestCardPrinter::failingSurfaceStopsTheRunThere() {
     QFETCH(int, failAt);
 
     RecordingSurface surface(failAt);
-    CardPrinter printer(card, surface);
+    CardPrinter printer(surface);
     QVERIFY_THROWS_EXCEPTION(print::PrintError, printer.printRange("1", "5"));
 
     QCOMPARE(surface.attempts, failAt);

@@ -1,4 +1,3 @@
-#include "cards/mt19937_source.h"
 #include "print/card_printer.h"
 #include "print/correction.h"
 #include "print/cups_sink.h"
@@ -49,8 +48,6 @@ private:
     QString savedIn;
 
     PrivateScheduler scheduler;
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
 };
 
 void TestCorrection::initTestCase() {
@@ -167,7 +164,7 @@ void TestCorrection::badValueRefusesRunAndTestPageBeforeAnythingIsPrinted() {
     const qsizetype before = scheduler.receivedDocuments().size();
 
     const auto surface = print::makeSystemPrinter();
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     try {
         printer.printRange("1", "8");
         QFAIL("the run printed");
@@ -232,7 +229,7 @@ void TestCorrection::optionsFileThatCannotBeReadRefusesEverything() {
     };
     refuses("the run printed", [&] {
         const auto surface = print::makeSystemPrinter();
-        print::CardPrinter(card, *surface).printRange("1", "8");
+        print::CardPrinter(*surface).printRange("1", "8");
     });
     refuses("the test page printed", [] {
         print::CupsSink sink;

@@ -34,8 +34,6 @@ private:
     QString printRange(const char* from, const char* to);
 
     PrivateScheduler scheduler;
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
 };
 
 void TestCupsPrinting::initTestCase() {
@@ -48,7 +46,7 @@ void TestCupsPrinting::initTestCase() {
 
 QString TestCupsPrinting::printRange(const char* from, const char* to) {
     const auto surface = print::makeSystemPrinter();
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     try {
         printer.printRange(from, to);
     } catch (const std::exception& error) {
@@ -79,7 +77,7 @@ void TestCupsPrinting::runArrivesAsOneJob() {
     const qsizetype before = scheduler.receivedDocuments().size();
     // The printer lives as the window's does, from one run to the next.
     const auto surface = print::makeSystemPrinter();
-    print::CardPrinter(card, *surface).printRange(std::to_string(first), std::to_string(last));
+    print::CardPrinter(*surface).printRange(std::to_string(first), std::to_string(last));
     // Qt's temporary files have no name in the folder: an open one shows among the descriptors.
     QStringList spool = QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QFileInfo& descriptor : QDir(QStringLiteral("/proc/self/fd")).entryInfoList()) {

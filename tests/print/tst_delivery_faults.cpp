@@ -65,8 +65,6 @@ private:
     std::unique_ptr<FaultyProxy> proxy;
     QString mountPoint;
     qint64 deliveryMilliseconds = 0; // of the last printRange()
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
 };
 
 void TestDeliveryFaults::initTestCase() {
@@ -140,7 +138,7 @@ QStringList openFilesIn(const QString& folder) {
 
 QString TestDeliveryFaults::printRange(int first, int last, std::function<void()> atDelivery) {
     DeliveryClock surface(print::makeSystemPrinter(stallTimeout), std::move(atDelivery));
-    print::CardPrinter printer(card, surface);
+    print::CardPrinter printer(surface);
     QString error;
     try {
         printer.printRange(std::to_string(first), std::to_string(last));
@@ -496,9 +494,8 @@ void TestDeliveryFaults::runThatCannotFitIsRefusedBeforeItStarts() {
 }
 
 // What a run of the cards from..to on `surface` threw; empty when it ended normally.
-QString errorOfRun(print::PrintSurface& surface, cards::CardState& card, const char* from,
-                   const char* to) {
-    print::CardPrinter printer(card, surface);
+QString errorOfRun(print::PrintSurface& surface, const char* from, const char* to) {
+    print::CardPrinter printer(surface);
     try {
         printer.printRange(from, to);
     } catch (const std::exception& failure) {
@@ -573,7 +570,7 @@ void TestDeliveryFaults::spoolThatFillsUpIsReportedAndNothingIsSent() {
     }
     const qsizetype before = scheduler.receivedDocuments().size();
     FillingSurface surface(print::makeSystemPrinter(stallTimeout), mountPoint, atPage, leftFree);
-    const QString error = errorOfRun(surface, card, "1", "400");
+    const QString error = errorOfRun(surface, "1", "400");
     QVERIFY2(error.startsWith(QStringLiteral("Spazio esaurito in %1: la stampa non è stata "
                                              "inviata")
                                   .arg(mountPoint)),
@@ -617,7 +614,7 @@ void TestDeliveryFaults::pageThatFailsInTheMiddleOfTheRunIsReportedAndNothingIsS
     qputenv("TMPDIR", spoolFolder.toLocal8Bit());
     const qsizetype before = scheduler.receivedDocuments().size();
     UnplaceableSurface surface(print::makeSystemPrinter(stallTimeout), 50);
-    QCOMPARE(errorOfRun(surface, card, "1", "400"),
+    QCOMPARE(errorOfRun(surface, "1", "400"),
              QStringLiteral("Posizione o misura non valida nel documento di stampa: nan"));
 
     surface.endDoc();

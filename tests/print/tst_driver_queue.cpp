@@ -38,8 +38,6 @@ private:
                               int pages, double tolerance);
 
     PrivateScheduler scheduler;
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
 };
 
 namespace {
@@ -65,7 +63,7 @@ void TestDriverQueue::addDefaultDriverQueue(const QString& name, const QStringLi
 
 QMap<QString, QString> TestDriverQueue::printRange(int first, int last) {
     const auto surface = print::makeSystemPrinter();
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     try {
         printer.printRange(std::to_string(first), std::to_string(last));
     } catch (const std::exception& error) {

@@ -1,4 +1,3 @@
-#include "cards/mt19937_source.h"
 #include "print/card_printer.h"
 #include "print/job_follower.h"
 #include "print/system_printer.h"
@@ -51,8 +50,6 @@ private:
     QStringList messagesOnceDone(print::JobFollower& follower);
 
     PrivateScheduler scheduler;
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
     QMutex lock;
     QStringList messages;
 };
@@ -94,7 +91,7 @@ int TestJobFollower::printOn(const QString& queue, print::JobFollower& follower,
     }
     const std::size_t before = follower.following();
     const auto surface = print::makeSystemPrinter(5s, &follower);
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     try {
         printer.printRange(std::to_string(first), std::to_string(last));
     } catch (const std::exception& error) {

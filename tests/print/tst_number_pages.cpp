@@ -37,6 +37,7 @@ private slots:
     void numbersStandAndLookAsQtDrawsThem();
     void fontIsASubsetOfTheCardFontFile();
     void longRunComesOutInCardOrder();
+    void overflowInABlockDeliversTheCardsBeforeIt();
     void anotherReaderTakesTheNumbersOneByOne();
     void fontIsDescribedByItsOwnMetrics();
     void subsetsOfOtherGlyphsHaveOtherNames();
@@ -228,10 +229,8 @@ void TestNumberPages::fontIsASubsetOfTheCardFontFile() {
 
 void TestNumberPages::longRunComesOutInCardOrder() {
     const QString path = pathOf(QStringLiteral("run.pdf"));
-    cards::Mt19937Source generator;
-    cards::CardState card(generator);
     const auto surface = print::makePdfFilePrinter(path);
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     // 4,000 pages: many tasks of the thread pool at once, each card its own, and lists at the
     // end longer than a piece of a write.
     printer.printRange("1", "16000");
@@ -267,14 +266,31 @@ void TestNumberPages::longRunComesOutInCardOrder() {
     QCOMPARE(pdf.mid(entries + 20 * count, 7), QByteArray("trailer"));
 }
 
+// As the window does after an overflow: the document is ended, and holds the cards before the
+// one that overflowed, its last page half filled, and nothing after them. The overflow falls in
+// the middle of the run's second block.
+void TestNumberPages::overflowInABlockDeliversTheCardsBeforeIt() {
+    const QString path = pathOf(QStringLiteral("overflow.pdf"));
+    const auto surface = print::makePdfFilePrinter(path);
+    print::CardPrinter printer(*surface);
+    constexpr std::int32_t highest = cards::CardState::highestCardNumber;
+    constexpr std::int32_t first = highest - 301; // 302 cards: two on the last page
+    QVERIFY_THROWS_EXCEPTION(std::overflow_error,
+                             printer.printRange(std::to_string(first), "2147483647"));
+    surface->endDoc();
+
+    QCOMPARE(pdfPageCount(path), 76);
+    const QString difference =
+        compareWithExpected(readPdf(path), expectedNumbers(first, highest), 0.01);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
 namespace {
 
 // The cards from `first` to `last` as the program prints them, in a PDF file at `path`.
 void printCards(const QString& path, int first, int last) {
-    cards::Mt19937Source generator;
-    cards::CardState card(generator);
     const auto surface = print::makePdfFilePrinter(path);
-    print::CardPrinter(card, *surface).printRange(std::to_string(first), std::to_string(last));
+    print::CardPrinter(*surface).printRange(std::to_string(first), std::to_string(last));
 }
 
 // What a Python program prints about the PDF at `path`, with Debian's own Python and pypdf.

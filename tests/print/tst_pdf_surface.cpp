@@ -33,8 +33,6 @@ private:
     QImage renderOverprint(const QString& name, bool transparent, QList<std::int16_t> numbers);
 
     QTemporaryDir folder;
-    cards::Mt19937Source generator;
-    cards::CardState card{generator};
 };
 
 void TestPdfSurface::initTestCase() {
@@ -44,7 +42,7 @@ void TestPdfSurface::initTestCase() {
 // A run that throws fails its row, and the rows after it still run.
 void TestPdfSurface::printRange(const QString& path, const char* from, const char* to) {
     const auto surface = print::makePdfFilePrinter(path);
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     try {
         printer.printRange(from, to);
     } catch (const std::exception& error) {
@@ -86,7 +84,7 @@ void TestPdfSurface::runWithNothingPrintedWritesNothing() {
 void TestPdfSurface::eachRunIsADocumentOfItsOwn() {
     const QString path = pdfPath(QStringLiteral("twice.pdf"));
     const auto surface = print::makePdfFilePrinter(path);
-    print::CardPrinter printer(card, *surface);
+    print::CardPrinter printer(*surface);
     printer.printRange("1", "6");
     printer.printRange("9", "9");
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-// What a print run of the cards first..last must put on paper, worked out from the program's
+// What a print run of the cards first..last must put on paper, worked out from the contract's
 // generator and the page geometry, independently of the printing code.
 struct ExpectedNumber {
     int page; // from 1

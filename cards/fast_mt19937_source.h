@@ -1,24 +1,24 @@
 #pragma once
 
-#include "cards/random_source.h"
+#include "random_source.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
 
-namespace game {
+namespace cards {
 
-// The card generator of cards::Mt19937Source, draw for draw, with a faster reseed: a card takes
+// The card generator of Mt19937Source, draw for draw, with a faster reseed: a card takes
 // about forty draws, and std::mt19937 computes all 624 words of its state and twists them all
 // before the first one. The first 227 outputs after a seed need only the words 0 to 623 of the
 // initial state that they read (output i twists words i, i + 1 and i + 397, none of them
 // twisted yet), so this source computes the initial words as far as the draws reach, and goes
 // over to a real std::mt19937, advanced to the same place, for a draw beyond the 227th.
 //
-// Checking a range of cards spends nearly all its time in reseeding; the tests prove the draws
-// identical to cards::Mt19937Source's.
-class FastMt19937Source final : public cards::RandomSource {
+// Every card the program makes, printed, searched or listed, comes from this source: a card's
+// time goes nearly all into reseeding. The tests prove its draws identical to Mt19937Source's.
+class FastMt19937Source final : public RandomSource {
 public:
     void reseed(std::int32_t seed) override {
         state[0] = static_cast<std::uint32_t>(seed);
@@ -70,4 +70,4 @@ private:
     std::optional<std::mt19937> engine; // past the 227th draw
 };
 
-} // namespace game
+} // namespace cards
