@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <sys/resource.h>
 
 using print::CardPrinter;
 
@@ -28,6 +29,7 @@ private slots:
     void rangePastTheHighestCardStopsAtIt();
     void failingSurfaceStopsTheRunThere_data();
     void failingSurfaceStopsTheRunThere();
+    void runOfEveryCardTakesLittleMemory();
 };
 
 void TestCardPrinter::numberPositionsOnThePage_data() {
@@ -223,4 +225,30 @@ void TestCardPrinter::failingSurfaceStopsTheRunThere() {
 }
 
 QTEST_APPLESS_MAIN(TestCardPrinter)
+// The cards are made a few blocks ahead of the one being printed, whatever the run's length: a
+// run of every card there is starts at once, in card order, in a few megabytes.
+void TestCardPrinter::runOfEveryCardTakesLittleMemory() {
+    const auto peakKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    constexpr std::int32_t first = std::numeric_limits<std::int32_t>::min();
+    constexpr int taken = 1000;
+    const std::vector<ExpectedNumber> expected = expectedNumbers(first, first + taken - 1);
+    const long before = peakKiB();
+    {
+        print::GeneratedCards run(first, cards::CardState::highestCardNumber);
+        for (int card = 0; card < taken; ++card) {
+            const print::PlacedCard* placed = run.next();
+            QVERIFY(placed);
+            for (std::size_t index = 0; index < placed->numbers.size(); ++index) {
+                QCOMPARE(placed->numbers[index].number, expected[card * 15 + index].number);
+            }
+        }
+    }
+    QVERIFY2(peakKiB() - before < 64 * 1024,
+             qPrintable(QStringLiteral("%1 KiB more").arg(peakKiB() - before)));
+}
+
 #include "tst_card_printer.moc"
