@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -132,6 +133,17 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     }
     // Once the window is up, so that the hall screen is not opened beneath it.
     QTimer::singleShot(0, this, &VerificaWindow::reopenHall);
+}
+
+std::unique_ptr<VerificaWindow> VerificaWindow::openEvening(const QString& boardPath) {
+    BoardFile file(boardPath);
+    const BoardFile::Taking taking = file.take();
+    if (taking.outcome == BoardFile::Taking::heldElsewhere) {
+        std::fprintf(stderr, "cartelle-verifica: %s\n", qPrintable(taking.problem));
+        QMessageBox::warning(nullptr, title, taking.problem);
+        return nullptr;
+    }
+    return std::make_unique<VerificaWindow>(std::move(file), taking.problem);
 }
 
 // The board with the hall's controls under it; beside it, or under it on a narrow screen, the
