@@ -201,8 +201,10 @@ void VerificaWindow::backToDrawing() {
 }
 
 // The parts go first, while the evening they show is still there; the search of the winners
-// is told to stop as its part goes.
+// is told to stop as its part goes. The scrolled area's viewport is no longer watched: it goes
+// after the scroll area has stopped being one.
 VerificaWindow::~VerificaWindow() {
+    scroll->viewport()->removeEventFilter(this);
     delete hall;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
