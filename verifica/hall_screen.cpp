@@ -228,16 +228,19 @@ void HallScreen::closeEvent(QCloseEvent* event) {
 
 // The board at the top left, in its six blocks, as tall as the three lines of text under it
 // allow and at most as wide as its digits can use; at its right, the last number and the count
-// in a column at least about a third of the screen's height wide. Under both, across the whole
-// screen, the five numbers before the last, the prize being played and who has just won. On a
-// 4:3 screen the board's digits are narrowed to leave the column its room.
+// in a column at least about a third of the screen's height wide, but never more than 42 % of
+// its width. Under both, across the whole screen, the five numbers before the last, the prize
+// being played and who has just won. On a 4:3 screen the board's digits are narrowed to leave
+// the column its room.
 void HallScreen::layOutBoardPage() {
     const int margin = std::max(4, static_cast<int>(0.02 * std::min(width(), height())));
     const QRect room = rect().adjusted(margin, margin, -margin, -margin);
     const int line = static_cast<int>(lineShare * height());
     const int top = room.height() - 3 * line - margin;
-    const int sideWidth = std::max(static_cast<int>(0.36 * height()),
-                                   room.width() - margin - static_cast<int>(1.6 * top));
+    // On a square or upright screen a third of the height would take the board's room.
+    const int sideWidth = std::min(static_cast<int>(0.42 * width()),
+                                   std::max(static_cast<int>(0.36 * height()),
+                                            room.width() - margin - static_cast<int>(1.6 * top)));
     const QRect board(room.left(), room.top(), room.width() - sideWidth - margin, top);
     const double cellWidth = board.width() / (10 + blockGap);
     const double cellHeight = board.height() / (9 + 2 * blockGap);

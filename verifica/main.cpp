@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <iostream>
@@ -150,16 +149,11 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     speakItalian(application);
-    BoardFile file(BoardFile::defaultPath());
-    const BoardFile::Taking taking = file.take();
-    if (taking.outcome == BoardFile::Taking::heldElsewhere) {
-        std::fprintf(stderr, "cartelle-verifica: %s\n", qPrintable(taking.problem));
-        QMessageBox::warning(nullptr, QStringLiteral("Verifica cartelle"), taking.problem);
-        return 1;
+    const std::unique_ptr<VerificaWindow> window =
+        VerificaWindow::openEvening(BoardFile::defaultPath());
+    if (!window) {
+        return 1; // the evening is open in another window
     }
-    // A lock that cannot be written (a full disk) still shows the evening, and says why it is
-    // not being saved.
-    VerificaWindow window(std::move(file), taking.problem);
-    window.show();
+    window->show();
     return QApplication::exec();
 }

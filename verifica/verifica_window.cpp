@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -134,6 +135,17 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     QTimer::singleShot(0, this, &VerificaWindow::reopenHall);
 }
 
+std::unique_ptr<VerificaWindow> VerificaWindow::openEvening(const QString& boardPath) {
+    BoardFile file(boardPath);
+    const BoardFile::Taking taking = file.take();
+    if (taking.outcome == BoardFile::Taking::heldElsewhere) {
+        std::fprintf(stderr, "cartelle-verifica: %s\n", qPrintable(taking.problem));
+        QMessageBox::warning(nullptr, title, taking.problem);
+        return nullptr;
+    }
+    return std::make_unique<VerificaWindow>(std::move(file), taking.problem);
+}
+
 // The board with the hall's controls under it; beside it, or under it on a narrow screen, the
 // card, the winners and the record.
 QWidget* VerificaWindow::createColumns() {
@@ -189,9 +201,9 @@ void VerificaWindow::backToDrawing() {
 }
 
 // The parts go first, while the evening they show is still there; the search of the winners
-// is told to stop as its part goes.
+// is told to stop as its part goes. The scrolled area's viewport is no longer watched: it goes
+// after the scroll area has stopped being one.
 VerificaWindow::~VerificaWindow() {
-    // The scrolled area goes before the window: it no longer tells its size.
     scroll->viewport()->removeEventFilter(this);
     delete hall;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class BoardPanel;
 class CardPanel;
 class DrawBar;
@@ -39,6 +41,11 @@ public:
     explicit VerificaWindow(BoardFile boardFile, const QString& startProblem = {},
                             QWidget* parent = nullptr);
     ~VerificaWindow() override;
+
+    // The window on the evening kept at `boardPath`, the board taken for it. None when another
+    // window holds the board, which a box has said; a board that cannot be written (a full
+    // disk) still shows its evening, and the window says why it is not being saved.
+    static std::unique_ptr<VerificaWindow> openEvening(const QString& boardPath);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

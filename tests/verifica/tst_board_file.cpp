@@ -1,13 +1,18 @@
 #include "verifica/board_file.h"
 #include "verifica/verifica_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -40,6 +45,8 @@ private:
     QString mountSmall(const char* name);
     // Fills the file system that `filler` is on; the file is left open, to be emptied later.
     static void fill(QFile& filler);
+    // What the boxes shown while `action` runs say, each closed as soon as it is up.
+    static QStringList boxesDuring(const std::function<void()>& action);
 
     QString path() const { return folder->filePath(QStringLiteral("dati/tabellone.txt")); }
 
@@ -63,6 +70,21 @@ void TestBoardFile::fill(QFile& filler) {
     QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     while (filler.write(QByteArray(4096, 'x')) == 4096) {
     }
+}
+
+QStringList TestBoardFile::boxesDuring(const std::function<void()>& action) {
+    QStringList said;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, &poll, [&said] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said << box->text();
+            box->reject();
+        }
+    });
+    poll.start();
+    action();
+    return said;
 }
 
 QString TestBoardFile::mountSmall(const char* name) {
@@ -217,29 +239,40 @@ void TestBoardFile::secondOpenerFindsTheBoardTaken() {
     QVERIFY2(refused.problem.startsWith(QStringLiteral("Il tabellone è già aperto")),
              qPrintable(refused.problem));
     QVERIFY(!second.isTaken());
+    // The program started on it says so in a box, and opens no window.
+    std::unique_ptr<VerificaWindow> window;
+    const QStringList boxes = boxesDuring([&] { window = VerificaWindow::openEvening(path()); });
+    QVERIFY(!window);
+    QCOMPARE(boxes, QStringList{refused.problem});
     first.reset();
     QCOMPARE(second.take().outcome, BoardFile::Taking::taken);
 }
 
 void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater_data() {
+    QTest::addColumn<bool>("firstStart"); // nothing saved yet, not even the board's folder
     QTest::addColumn<bool>("crashed");
-    QTest::newRow("after a clean close") << false;
-    QTest::newRow("after a crash, its lock left") << true;
+    QTest::newRow("a first start") << true << false;
+    QTest::newRow("after a clean close") << false << false;
+    QTest::newRow("after a crash, its lock left") << false << true;
 }
 
 // A start on a full disk: the lock cannot be written, nor a dead program's lock taken over,
-// which is the full disk and not another window. The evening is shown, the window says why it
-// is not saved, and the marks made meanwhile are all saved by the first save that succeeds.
+// which is the full disk and not another window. The evening is shown, never a box, the window
+// says why it is not saved, and the marks made meanwhile are all saved by the first save that
+// succeeds.
 void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater() {
+    QFETCH(bool, firstStart);
     QFETCH(bool, crashed);
     const QString small = mountSmall("pieno");
     if (small.isEmpty()) {
         QSKIP("a small file system needs root, to mount a tmpfs");
     }
-    const QString boardPath = small + QStringLiteral("/tabellone.txt");
+    const QString boardPath = small + QStringLiteral("/cartelle-verifica/tabellone.txt");
     game::Evening saved;
-    saved.current().mark(5, 1734500000);
-    BoardFile(boardPath).save(saved);
+    if (!firstStart) {
+        saved.current().mark(5, 1734500000);
+        BoardFile(boardPath).save(saved);
+    }
     if (crashed) {
         // A program that takes the board and dies without a word, its lock left behind.
         const pid_t child = fork();
@@ -256,19 +289,18 @@ void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater() {
     QFile filler(small + QStringLiteral("/riempitivo"));
     fill(filler);
 
-    BoardFile file(boardPath);
-    const BoardFile::Taking taking = file.take();
-    QCOMPARE(taking.outcome, BoardFile::Taking::cannotWrite);
-    QVERIFY2(taking.problem.contains(QStringLiteral("il disco è pieno")),
-             qPrintable(taking.problem));
-    VerificaWindow window(std::move(file), taking.problem);
-    window.show();
-    const auto* message = window.findChild<QLabel*>(QStringLiteral("messaggio"));
-    QCOMPARE(message->text(), taking.problem);
+    std::unique_ptr<VerificaWindow> window;
+    const QStringList boxes = boxesDuring([&] { window = VerificaWindow::openEvening(boardPath); });
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    QVERIFY(window);
+    window->show();
+    const auto* message = window->findChild<QLabel*>(QStringLiteral("messaggio"));
+    QVERIFY2(message->text().contains(QStringLiteral("il disco è pieno")),
+             qPrintable(message->text()));
     const auto number = [&](int drawn) {
-        return window.findChild<QPushButton*>(QStringLiteral("numero%1").arg(drawn));
+        return window->findChild<QPushButton*>(QStringLiteral("numero%1").arg(drawn));
     };
-    QVERIFY(number(5)->isChecked()); // the evening is there
+    QCOMPARE(number(5)->isChecked(), !firstStart); // the evening is there
 
     QTest::mouseClick(number(6), Qt::LeftButton);
     QVERIFY2(message->text().contains(QStringLiteral("il disco è pieno")),
@@ -277,8 +309,8 @@ void TestBoardFile::startOnAFullDiskShowsTheEveningAndSavesLater() {
     QTest::mouseClick(number(7), Qt::LeftButton);
     QCOMPARE(message->text(), QStringLiteral("Il tabellone ora si salva di nuovo: la serata è "
                                              "salvata per intero."));
-    QCOMPARE(BoardFile(boardPath).load().evening.current().board().order(),
-             (std::vector<int>{5, 6, 7}));
+    const std::vector<int> marked = firstStart ? std::vector<int>{6, 7} : std::vector<int>{5, 6, 7};
+    QCOMPARE(BoardFile(boardPath).load().evening.current().board().order(), marked);
 }
 
 // A damaged board on a disk that cannot take the renaming (read-only at start): it stays as

@@ -24,7 +24,9 @@
 
 // The hall screen on an offscreen platform with the operator's laptop and five screens the hall
 // may have: two 4:3 projectors, a 1024×768 and an old 800×600, and three 16:9 televisions, an
-// HD ready, an old 1366×768 and a full HD one.
+// HD ready, an old 1366×768 and a full HD one; besides, a square screen, a television turned
+// upright, and one at the laptop's own corner, where only the screen, not the place, tells them
+// apart.
 class TestHallScreen : public QObject {
     Q_OBJECT
 
@@ -35,6 +37,8 @@ private slots:
     void screensAreNamedForAPerson();
     void fillsEveryScreenExactlyWhateverItShows_data();
     void fillsEveryScreenExactlyWhateverItShows();
+    void leavesTheBoardItsRoomOnAnyScreen_data();
+    void leavesTheBoardItsRoomOnAnyScreen();
     void saysWhatThePrizeIsWorth_data();
     void saysWhatThePrizeIsWorth();
     void readsFromTheBackRow_data();
@@ -230,9 +234,10 @@ void TestHallScreen::cleanup() {
 
 void TestHallScreen::screensAreNamedForAPerson() {
     auto* choice = control<QComboBox>(window.get(), "schermoSala");
-    QCOMPARE(choice->count(), 6);
+    QCOMPARE(choice->count(), 9);
     QCOMPARE(choice->itemText(0), QStringLiteral("Schermo 1 – 1366×768 (questa finestra)"));
     QCOMPARE(choice->itemText(5), QStringLiteral("Schermo 6 – 1920×1080"));
+    QCOMPARE(choice->itemText(8), QStringLiteral("Schermo 9 – 1280×720"));
     QCOMPARE(choice->currentIndex(), 1); // another screen than the operator's
     QCOMPARE(HallScreen::defaultScreen(QGuiApplication::screens()[1]),
              QGuiApplication::screens()[0]);
@@ -244,6 +249,7 @@ void TestHallScreen::fillsEveryScreenExactlyWhateverItShows_data() {
         const QRect geometry = QGuiApplication::screens()[screen]->geometry();
         QTest::addRow("%dx%d", geometry.width(), geometry.height()) << screen;
     }
+    QTest::newRow("1280x720 at the laptop's corner") << 8;
 }
 
 // Laid out from the screen's width and height alone: the same geometry with nothing drawn, with
@@ -290,6 +296,34 @@ void TestHallScreen::fillsEveryScreenExactlyWhateverItShows() {
     // All nine columns of the card inside the screen.
     const QRect lastCell = control<QLabel>(hall, "salaCella39")->geometry();
     QVERIFY(QRect(QPoint(0, 0), expected.size()).contains(lastCell));
+}
+
+void TestHallScreen::leavesTheBoardItsRoomOnAnyScreen_data() {
+    QTest::addColumn<int>("screen");
+    for (int screen = 1; screen < QGuiApplication::screens().size(); ++screen) {
+        const QRect geometry = QGuiApplication::screens()[screen]->geometry();
+        QTest::addRow("%dx%d", geometry.width(), geometry.height()) << screen;
+    }
+}
+
+// The last number and the count in a column at most 42 % of the width, on a square or upright
+// screen too, the board beside it; every text whole in its place.
+void TestHallScreen::leavesTheBoardItsRoomOnAnyScreen() {
+    QFETCH(int, screen);
+    const QRect expected = QGuiApplication::screens()[screen]->geometry();
+    HallScreen* hall = openHall(screen);
+    QVERIFY(hall);
+    QCOMPARE(hall->geometry(), expected);
+    for (int number = 1; number <= 90; ++number) {
+        click(number);
+    }
+    QCoreApplication::processEvents();
+    const QRect side = control<QLabel>(hall, "salaUltimo")->geometry();
+    QVERIFY2(side.width() <= 0.42 * expected.width(),
+             qPrintable(QStringLiteral("%1 of %2 px").arg(side.width()).arg(expected.width())));
+    QCOMPARE(control<QLabel>(hall, "salaEstratti")->width(), side.width());
+    QVERIFY(control<QLabel>(hall, "sala90")->geometry().right() < side.left());
+    everyTextFits(hall);
 }
 
 void TestHallScreen::saysWhatThePrizeIsWorth_data() {
@@ -493,8 +527,7 @@ void TestHallScreen::saysWhoWonUntilTheNextNumber() {
     QCOMPARE(hallText(hall, "salaVincita"), QString());
 }
 
-// The operator goes on typing numbers while the hall watches.// The operator goes on typing numbers
-// while the hall watches.
+// The operator goes on typing numbers while the hall watches.
 void TestHallScreen::opensWithoutTakingTheKeyboard() {
     QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(window.get(), "numeroEstratto"));
     HallScreen* hall = openHall();
@@ -522,8 +555,12 @@ void TestHallScreen::closesByEscOrAClickAndItsButtonFollows() {
     QVERIFY(hall);
     auto* button = control<QPushButton>(window.get(), "sala");
     QVERIFY(button->isChecked());
+    // The keyboard in another field as the hall is closed: it comes back for the next ball.
+    auto* elsewhere = control<QLineEdit>(window.get(), "numeroCartella");
+    elsewhere->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
     if (how == "esc here") {
-        QTest::keyClick(control<QLineEdit>(window.get(), "numeroEstratto"), Qt::Key_Escape);
+        QTest::keyClick(elsewhere, Qt::Key_Escape);
     } else if (how == "esc there") {
         QTest::keyClick(hall, Qt::Key_Escape);
     } else if (how == "click") {
@@ -535,6 +572,8 @@ void TestHallScreen::closesByEscOrAClickAndItsButtonFollows() {
     }
     QTRY_VERIFY(!window->findChild<HallScreen*>());
     QVERIFY(!button->isChecked());
+    QTRY_COMPARE(QApplication::focusWidget(), control<QLineEdit>(window.get(), "numeroEstratto"));
+    QCOMPARE(QApplication::activeWindow(), window.get());
 
     // And it opens again, with the card shown in it when asked.
     hall = openHall();
@@ -585,8 +624,13 @@ void TestHallScreen::onTheOperatorsOwnScreenItAsksFirst() {
 void TestHallScreen::followsEveryMarkAndCorrection() {
     HallScreen* hall = openHall();
     QCOMPARE(hallText(hall, "salaGioco"), QStringLiteral("Si gioca per l'ambo"));
-    for (int number : {4, 15, 26, 37, 48, 59, 60}) {
+    // The last number keeps its size all game, a 4 as large as a 60.
+    const auto* lastNumber = control<QLabel>(hall, "salaUltimo");
+    click(4);
+    const QFont single = lastNumber->font();
+    for (int number : {15, 26, 37, 48, 59, 60}) {
         click(number);
+        QCOMPARE(lastNumber->font(), single);
     }
     QCOMPARE(hallText(hall, "salaUltimo"), QStringLiteral("60"));
     QCOMPARE(hallText(hall, "salaPrima"), QStringLiteral("Precedenti: 59  48  37  26  15"));
@@ -662,9 +706,18 @@ void TestHallScreen::showsAClaimedCardThenTheBoardAgain() {
 // The operator's laptop, and the hall's screens beside it.
 int main(int argc, char** argv) {
     QTemporaryDir configuration;
-    if (!useOffscreenScreens(
-            configuration,
-            {{1366, 768}, {1024, 768}, {800, 600}, {1280, 720}, {1366, 768}, {1920, 1080}})) {
+    QList<QRect> places;
+    int x = 0;
+    for (const QSize size :
+         {QSize(1366, 768), QSize(1024, 768), QSize(800, 600), QSize(1280, 720), QSize(1366, 768),
+          QSize(1920, 1080), QSize(1024, 1024), QSize(1080, 1920)}) {
+        places << QRect(QPoint(x, 0), size);
+        x += size.width();
+    }
+    // A television at the laptop's own corner: only the screen, never the place, can take the
+    // hall there, as under Wayland.
+    places << QRect(0, 0, 1280, 720);
+    if (!useOffscreenScreensAt(configuration, places)) {
         return 1;
     }
     QApplication application(argc, argv);

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 // The record of a game as a witness signs it, read back from the PDF with poppler.
 class TestRecordPdf : public QObject {
     Q_OBJECT
@@ -39,6 +43,51 @@ namespace {
 
 QString at(std::int64_t time) {
     return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A word of a page as poppler's -bbox places it, in points from the page's top left.
+struct PlacedWord {
+    QString text;
+    double top;
+    double bottom;
+};
+
+std::vector<PlacedWord> wordsOf(const QString& page) {
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<PlacedWord> words;
+    for (const QRegularExpressionMatch& match : word.globalMatch(page)) {
+        words.push_back(
+            {match.captured(3), match.captured(1).toDouble(), match.captured(2).toDouble()});
+    }
+    return words;
+}
+
+// «pagina N di M» alone on the page's last line, and every other word at least a line above it.
+void pageNumberStandsApart(const QString& page) {
+    const std::vector<PlacedWord> words = wordsOf(page);
+    const auto number = std::max_element(words.begin(), words.end(),
+                                         [](const PlacedWord& one, const PlacedWord& other) {
+                                             return (one.text == "pagina" ? one.top : -1) <
+                                                    (other.text == "pagina" ? other.top : -1);
+                                         });
+    QVERIFY(number != words.end() && number->text == "pagina");
+    const double line = number->bottom - number->top;
+    QStringList onItsLine;
+    for (const PlacedWord& word : words) {
+        if (std::abs(word.top - number->top) < line / 4) {
+            onItsLine << word.text;
+        } else {
+            QVERIFY2(word.bottom + line <= number->top,
+                     qPrintable(QStringLiteral("«%1» from %2 to %3 pt, the page's number at %4 pt")
+                                    .arg(word.text)
+                                    .arg(word.top)
+                                    .arg(word.bottom)
+                                    .arg(number->top)));
+        }
+    }
+    QVERIFY2(onItsLine.size() == 4 && onItsLine[2] == "di", qPrintable(onItsLine.join(' ')));
 }
 
 } // namespace
@@ -152,6 +201,13 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
         QVERIFY2(left >= 56 && right <= 595.3 - 56, qPrintable(match.captured(0)));
     }
     QVERIFY(words > 100);
+    // The page's number under its body, a blank line apart on the full first page too.
+    for (const QString& page : boxes.split(QStringLiteral("<page "), Qt::SkipEmptyParts).mid(1)) {
+        pageNumberStandsApart(page);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
     QCOMPARE(recordFileName(evening, 0),
              QStringLiteral("verbale-%1-partita-1.pdf")
                  .arg(QDateTime::fromSecsSinceEpoch(start).toString(QStringLiteral("yyyy-MM-dd"))));
@@ -420,6 +476,32 @@ void TestRecordPdf::moneyAddsUpOnEveryLine_data() {
                                   "natalizio\n")
         << QStringList{"Valore dei premi: tombola cesto natalizio (valore dichiarato 40,00\u00a0€)",
                        "Partita 1: senza prezzo delle cartelle (partita in corso)"};
+    QTest::newRow("goods alone without a price: their worths and the summary")
+        << QString::fromStdString(head + "programma ambo tombola\nvendute 1 200\n" +
+                                  "valore ambo merce 0 bottiglia di vino\nvalore tombola merce "
+                                  "4000 cesto natalizio\n" +
+                                  drawn({5}) + "premio ambo 11 1 5 1734500010 \n")
+        << QStringList{"Valore dei premi: ambo bottiglia di vino; tombola cesto natalizio (valore "
+                       "dichiarato 40,00\u00a0€)",
+                       "ambo: cartella 11",
+                       "premio: bottiglia di vino",
+                       "Riepilogo della serata:",
+                       "Partita 1: senza prezzo delle cartelle; in merce: bottiglia di vino "
+                       "(partita in corso)",
+                       "Totale della serata fino alla partita 1: senza prezzo delle cartelle; in "
+                       "merce: bottiglia di vino"};
+    // The withdrawn line ends with its withdrawal: what the prize pays is said once, on the line
+    // of the prize given again.
+    QTest::newRow("a prize withdrawn and given again to the same card is paid once")
+        << QString::fromStdString(head + priced + shares + drawn({5}) +
+                                  "premio ambo 11 1 5 1734500010 \nritirato 1734500011\n"
+                                  "premio ambo 11 1 5 1734500012 \n")
+        << QStringList{QStringLiteral("ambo: cartella 11, riga 1, assegnato dopo il 5, alle %1 "
+                                      "— RITIRATO alle %2: dato per errore ambo: cartella 11")
+                           .arg(at(1734500010), at(1734500011)),
+                       "vince 10,00\u00a0€",
+                       "Partita 1: incasso 100,00\u00a0€, pagato in premi 10,00\u00a0€, ancora da "
+                       "vincere 90,00\u00a0€, all'organizzazione 0,00\u00a0€ (partita in corso)"};
 
     // Card 1 makes the ambo on its first row, then a correction takes its second number back.
     const game::Card card = game::cardFor(1);
@@ -458,6 +540,11 @@ void TestRecordPdf::moneyAddsUpOnEveryLine() {
             const qsizetype found = record.indexOf(simplified(line), from);
             QVERIFY2(found >= 0, qPrintable(line + QStringLiteral(" is missing in:\n") + record));
             from = found + line.size();
+        }
+        // A remainder is said only where there is one.
+        static const QRegularExpression remainder(QStringLiteral("resto di ([0-9.]+,[0-9][0-9])"));
+        for (const QRegularExpressionMatch& match : remainder.globalMatch(record)) {
+            QVERIFY2(centsOf(match.captured(1)) > 0, qPrintable(record));
         }
     }
     game::Cents paid = 0;

@@ -825,7 +825,7 @@ void TestVerificaWindow::theKeyboardAloneRunsTheBoard() {
     for (const char* name :
          {"numeroEstratto", "nuovaPartita", "numeroCartella", "mostra", "cartelleVendute",
           "chiHaVinto", "cartellaPremiata", "assegna", "ritiraPremio", "partite", "esportaVerbale",
-          "schermoSala", "sala", "cartellaInSala", "tabelloneInSala"}) {
+          "luogo", "schermoSala", "sala", "cartellaInSala", "tabelloneInSala"}) {
         QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
     }
     // Alt+C goes to the card to check, Alt+N back to the number drawn.
