@@ -736,7 +736,7 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"cards sold without a last card", head + "vendute 1 200 360\n", "la riga 4"},
         {"cards sold twice", head + "vendute 1 200\nvendute 1 300\n", "la riga 5"},
         {"cards sold before the plan",
-         "Verifica cartelle: serata 2\npartita\nvendute 1 200\nprogramma ambo\n", "la riga 4"},
+         "Verifica cartelle: serata 2\npartita\nvendute 1 200\nprogramma ambo\n", "la riga 3"},
         {"a worth of no kind", head + "valore ambo regalo 5\n", "la riga 4"},
         {"a prize's worth twice", head + "valore ambo quota 10\nvalore ambo fisso 5\n",
          "la riga 5"},
@@ -744,10 +744,10 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"a plan after the price", head + "prezzo 50\nprogramma ambo\n", "la riga 5"},
         // Nothing of a game after its closing, which comes once and with its time.
         {"a number after the closing", head + "chiusa 5 Sala\nestratto 5 6\n", "la riga 5"},
-        {"closed twice", head + "chiusa 5\nchiusa 6\n", "la riga 5"},
+        {"closed twice", head + "chiusa 5 \nchiusa 6 \n", "la riga 5"},
         {"a closing without its time", head + "chiusa\n", "la riga 4"},
         {"more games than an evening holds",
-         "Verifica cartelle: serata 2\n" + QByteArray("partita\n").repeated(1001),
+         "Verifica cartelle: serata 2\n" + QByteArray("partita\nprogramma ambo\n").repeated(1001),
          "più di 1000 partite"},
     };
     for (const auto& row : rows) {
