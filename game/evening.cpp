@@ -514,7 +514,8 @@ Evening Evening::fromText(std::string_view text) {
         const std::size_t end = text.find('\n', start);
         Line line(text.substr(start, end - start), number);
         if (end - start > longestLine) {
-            line.fail();
+            throw BoardFormatError("la riga " + std::to_string(number) +
+                                   " è più lunga di qualsiasi riga che il programma scriva");
         }
         start = end + 1;
         // A fact that the game refuses is damage too: the line says which.

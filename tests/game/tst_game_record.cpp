@@ -908,11 +908,11 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"a place a byte longer than the longest kept",
          "Verifica cartelle: serata 2\nluogo " + QByteArray(1001, 'x') +
              "\npartita\nprogramma ambo\n",
-         "la riga 2"},
+         "la riga 2 («luogo"},
         {"a line longer than any the writer makes",
          "Verifica cartelle: serata 2\nluogo " + QByteArray(600000, 'x') +
              "\npartita\nprogramma ambo\n",
-         "la riga 2"},
+         "la riga 2 è più lunga"},
         {"a control character in goods", head + "valore ambo merce 5 cesto\x01\n", "la riga 4"},
         {"goods with no name", head + "valore ambo merce 500\n", "la riga 4"},
         {"goods named by a blank", head + "valore ambo merce 500 \n", "la riga 4"},

@@ -127,7 +127,7 @@ void TestBoardFile::unreadableFileIsSetAsideAndReported_data() {
     QTest::newRow("a line longer than any the program writes, refused before it is read")
         << "Verifica cartelle: serata 2\nluogo " + QByteArray(600000, 'x') +
                "\npartita\nprogramma ambo\n"
-        << "la riga 2";
+        << "la riga 2 è più lunga di qualsiasi riga che il programma scriva";
 }
 
 void TestBoardFile::unreadableFileIsSetAsideAndReported() {
