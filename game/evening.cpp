@@ -43,15 +43,13 @@ public:
         : text(text)
         , number(number) {}
 
-    // The next word, and the blank after it.
+    // The next word, and the blank after it; empty where a second blank follows, which no
+    // reader of a word takes.
     std::string_view word() {
         if (atEnd()) {
             fail();
         }
         const auto end = std::min(text.find(' ', at), text.size());
-        if (end == at) {
-            fail(); // a blank where a word was due
-        }
         const std::string_view found = text.substr(at, end - at);
         at = end + 1;
         return found;
@@ -260,9 +258,6 @@ public:
             startGame(line);
         } else if (kind == "luogo" && games.empty() && place.empty()) {
             place = line.name();
-            if (place.empty()) {
-                line.fail();
-            }
         } else if (games.empty()) {
             line.fail();
         } else if (!planned) {

@@ -940,6 +940,17 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"two blanks between words", head + "estratto  5 1\n", "la riga 4"},
         {"a blank at the end of a line", head + "estratto 5 1 \n", "la riga 4"},
         {"a blank at the start of a line", head + " estratto 5 1\n", "la riga 4"},
+        // A file of the earlier version is read as strictly, though it is not written back.
+        {"an earlier file with a leading zero",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 05 1\n", "la riga 4"},
+        {"an earlier file with two blanks",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 5  1\n", "la riga 4"},
+        {"an earlier file with a row's leading zero",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 5 1\n"
+         "premio ambo 7 01 5 2 x\n",
+         "la riga 5"},
+        {"an earlier file's game without its plan",
+         "Verifica cartelle: serata 1\npartita\npartita\nprogramma ambo\n", "la riga 3"},
         {"more games than an evening holds",
          "Verifica cartelle: serata 2\n" + QByteArray("partita\nprogramma ambo\n").repeated(1001),
          "più di 1000 partite"},
