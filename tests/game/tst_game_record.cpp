@@ -913,6 +913,9 @@ void TestGameRecord::damagedEveningIsRefused_data() {
          "Verifica cartelle: serata 2\nluogo " + QByteArray(600000, 'x') +
              "\npartita\nprogramma ambo\n",
          "la riga 2 è più lunga"},
+        {"a damaged line cut in its message inside a character",
+         "Verifica cartelle: serata 2\nluogo x" + QByteArray("è").repeated(30) + "\t\n",
+         "la riga 2"},
         {"a control character in goods", head + "valore ambo merce 5 cesto\x01\n", "la riga 4"},
         {"goods with no name", head + "valore ambo merce 500\n", "la riga 4"},
         {"goods named by a blank", head + "valore ambo merce 500 \n", "la riga 4"},
@@ -968,6 +971,8 @@ void TestGameRecord::damagedEveningIsRefused() {
         QFAIL("read");
     } catch (const game::BoardFormatError& error) {
         QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
+        // Shown to the operator: the line quoted in it is cut at the start of a character.
+        QCOMPARE(QString::fromUtf8(error.what()).toUtf8(), QByteArray(error.what()));
     }
 }
 
