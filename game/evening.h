@@ -41,7 +41,8 @@ public:
 
     // The evening as text, a line a fact, in the order they happened.
     std::string toText() const;
-    // Reads what toText() wrote; an evening of the earlier version, whose prizes follow the
+    // Reads what toText() wrote, in the very form it writes, so that toText() writes it back
+    // byte for byte; an evening of the earlier version, whose prizes follow the
     // whole draw of their game, with each prize placed in the draw by its time; and a board kept
     // by the earliest program (its drawn numbers, without times) as a first game. Throws
     // BoardFormatError, saying what is wrong, for anything else.

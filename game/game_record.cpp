@@ -1,5 +1,7 @@
 #include "game/game_record.h"
 
+#include "game/ascii_text.h"
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -62,11 +64,15 @@ std::string nameOnOneLine(std::string name) {
         const auto c = static_cast<unsigned char>(text[at++]);
         line += c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
     }
-    const auto first = line.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
+    std::string_view kept = trimmed(line);
+    if (kept.size() > longestName) {
+        std::size_t cut = longestName;
+        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xc0) == 0x80) {
+            --cut; // a byte inside a character
+        }
+        kept = trimmed(kept.substr(0, cut));
     }
-    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+    return std::string(kept);
 }
 
 std::vector<const Award*> GameRecord::standing() const {
@@ -254,6 +260,9 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
         throw PrizeError("Il programma dei premi non si cambia dopo il primo premio assegnato: "
                          "cambiarlo all'inizio della prossima partita");
     }
+    if (plan.empty()) {
+        throw PrizeError("Il programma deve avere almeno un premio");
+    }
     checkShares(worth, plan);
     prizes = std::move(plan);
 }
@@ -273,9 +282,14 @@ void GameRecord::setMoney(GameMoney money) {
         throw PrizeError("Il prezzo delle cartelle e il valore dei premi non si cambiano dopo il "
                          "primo premio assegnato: cambiarli all'inizio della prossima partita");
     }
-    // A description pasted with a line break is kept on one line, as a winner's name is.
+    // A description pasted with a line break is kept on one line, as a winner's name is; goods
+    // are always named, so that the record and the hall say what they are.
     for (auto& [prize, value] : money.worths) {
         value.goods = nameOnOneLine(std::move(value.goods));
+        if (value.kind == PrizeWorth::Kind::goods && value.goods.empty()) {
+            throw MoneyError("La merce in premio per " + plannedPrizeName(prize) +
+                             " va descritta: per esempio «cesto natalizio»");
+        }
     }
     worth = std::move(money);
 }

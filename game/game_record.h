@@ -15,8 +15,13 @@
 
 namespace game {
 
+// The longest name, place or description of goods kept, in bytes: far beyond what anyone types,
+// it bounds the lines of the evening's file.
+inline constexpr std::size_t longestName = 1000;
+
 // A winner's name as it is kept: on one line, with line breaks and other control characters
-// (a paste from a list) as blanks, and no blanks around it.
+// (a paste from a list) as blanks, no blanks around it, and cut to longestName bytes, at the
+// start of a character.
 std::string nameOnOneLine(std::string name);
 
 // A prize that cannot be given: to a card that does not hold it, or out of the plan's order.

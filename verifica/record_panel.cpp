@@ -260,9 +260,6 @@ void RecordPanel::planChanged() {
         }
     }
     try {
-        if (plan.empty()) {
-            throw game::PrizeError("Il programma deve avere almeno un premio");
-        }
         evening.current().setPlan(plan);
         emit message({});
         emit eveningChanged();

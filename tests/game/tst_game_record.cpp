@@ -1,12 +1,16 @@
+#include "cards/card_state.h"
 #include "game/evening.h"
 #include "game/game_record.h"
 
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using game::GameRecord;
 using game::PlannedPrize;
+
+Q_DECLARE_METATYPE(game::Evening)
 
 // The record of one game: its draw with the corrections, and its prizes in the plan's order.
 class TestGameRecord : public QObject {
@@ -26,6 +30,8 @@ private slots:
     void recordKnowsWhereAPrizeWasCompletedAndUndone();
     void winnersNameIsKeptOnOneLine();
     void eveningReadsBackWhole();
+    void writtenEveningReadsBackByteForByte_data();
+    void writtenEveningReadsBackByteForByte();
     void newGameKeepsTheRecordBefore();
     void closedGameChangesNoMore();
     void planIsFixedByTheFirstPrizeAndKeptByTheNextGame();
@@ -33,6 +39,7 @@ private slots:
     void cardsSoldAreFixedByTheFirstPrize();
     void sharesBeyondThePoolAreRefused();
     void prizeUndoneByACorrectionPaysNothing();
+    void withdrawnPrizePaysNothing();
     void boardOfTheEarlierProgramIsTheFirstGame();
     void eveningOfTheEarlierVersionPlacesItsPrizesByTime();
     void damagedEveningIsRefused_data();
@@ -398,6 +405,15 @@ void TestGameRecord::recordKnowsWhereAPrizeWasCompletedAndUndone() {
     const game::Evening read = game::Evening::fromText(evening.toText());
     QCOMPARE(read, evening);
     QCOMPARE(read.current().completedAt(read.current().awards().front()), std::optional(row[1]));
+
+    // Made, lost to a correction before it was given, and made again by another number: that
+    // number completed it, not the one taken back.
+    GameRecord again;
+    markAll(again, {row[0], row[1]});
+    again.takeBack(row[1], 1001);
+    again.mark(row[2], 1002);
+    again.giveDue(1, {}, 2000);
+    QCOMPARE(again.completedAt(again.awards().front()), std::optional(row[2]));
 }
 
 void TestGameRecord::winnersNameIsKeptOnOneLine() {
@@ -406,6 +422,10 @@ void TestGameRecord::winnersNameIsKeptOnOneLine() {
                                  "c"),
              std::string("a b c"));
     QCOMPARE(game::nameOnOneLine("\n\n"), std::string());
+    // Cut to the longest kept, never inside a character.
+    QCOMPARE(game::nameOnOneLine(std::string(1500, 'a')), std::string(game::longestName, 'a'));
+    QCOMPARE(game::nameOnOneLine(std::string(game::longestName - 1, 'a') + "\xc3\xa8"),
+             std::string(game::longestName - 1, 'a'));
     GameRecord record;
     const std::vector<int> row = rowOf(1, 1);
     markAll(record, {row[0], row[1]});
@@ -432,6 +452,90 @@ void TestGameRecord::eveningReadsBackWhole() {
     const std::string text = evening.toText();
     QCOMPARE(game::Evening::fromText(text), evening);
     QVERIFY(text.find("tolto 77 1734500010\n") != std::string::npos);
+}
+
+void TestGameRecord::writtenEveningReadsBackByteForByte_data() {
+    QTest::addColumn<game::Evening>("evening");
+    using enum PlannedPrize;
+    const std::vector<int> row = rowOf(1, 1);
+
+    QTest::newRow("a new evening") << game::Evening();
+
+    game::Evening playing;
+    playing.setPlace("Oratorio San Luca, sala «grande» — Càrate");
+    markAll(playing.current(), {row[0], 77, row[1]}, 1734500000);
+    playing.current().takeBack(77, 1734500010);
+    playing.current().give(ambo, 1, "Maria Rossi", 1734500020);
+    QTest::newRow("a draw with a correction, a named prize, a place") << playing;
+
+    game::Evening withdrawn;
+    markAll(withdrawn.current(), {row[0], row[1], row[2]}, 100);
+    withdrawn.current().give(ambo, 1, "", 200);
+    withdrawn.current().give(terno, 1, "", 201);
+    withdrawn.current().withdrawLast(202);
+    withdrawn.current().withdrawLast(203);
+    withdrawn.current().give(ambo, 1, "", 204);
+    QTest::newRow("prizes withdrawn in turn and given again, unnamed") << withdrawn;
+
+    game::Evening closed = playing;
+    closed.closeGame(1734509000);
+    closed.setPlace("");
+    closed.newGame(1734509100);
+    QTest::newRow("games closed with a place and without") << closed;
+
+    game::Evening money;
+    game::GameMoney most{game::largestPrice, 1, {}};
+    most.worths[ambo] = {game::PrizeWorth::Kind::share, game::wholePool, 0, {}};
+    most.worths[terno] = {game::PrizeWorth::Kind::fixed, 0, game::largestAmount, {}};
+    most.worths[tombola] = {game::PrizeWorth::Kind::goods, 0, game::largestAmount, "cesto"};
+    most.worths[tombolino] = {game::PrizeWorth::Kind::goods, 0, 0, "bottiglia di vino"};
+    money.current().setMoney(most);
+    money.current().setSold(std::numeric_limits<std::int32_t>::min(),
+                            cards::CardState::highestCardNumber);
+    markAll(money.current(), {row[0], row[1]});
+    money.current().give(ambo, 1, "", 2000);
+    QTest::newRow("the highest price, every kind of worth, every card sold") << money;
+
+    game::Evening ranges;
+    std::vector<game::CardRange> sold;
+    for (std::size_t range = 0; range < game::CardsSold::mostRanges; ++range) {
+        const auto card =
+            static_cast<std::int32_t>(std::numeric_limits<std::int32_t>::min() + 2 * range);
+        sold.push_back({card, card});
+    }
+    ranges.current().setSold(game::CardsSold(sold));
+    QTest::newRow("cards sold in the most ranges, of the widest numbers") << ranges;
+
+    game::Evening longest;
+    std::string name;
+    while (name.size() < game::longestName) {
+        name += "è";
+    }
+    longest.setPlace(name);
+    longest.current().setMoney({{}, 0, {{tombola, {game::PrizeWorth::Kind::goods, 0, 1, name}}}});
+    markAll(longest.current(), {row[0], row[1]});
+    longest.current().give(ambo, 1, name, 2000);
+    longest.closeGame(2001);
+    QTest::newRow("a name, a place and goods of the longest kept") << longest;
+
+    QTest::newRow("the earliest program's board, without times")
+        << game::Evening::fromText("Verifica cartelle: tabellone 1\n12\n45\n3\n");
+    QTest::newRow("an evening of the earlier version, its name as it was typed")
+        << game::Evening::fromText("Verifica cartelle: serata 1\npartita\nprogramma ambo\n"
+                                   "estratto " +
+                                   std::to_string(row[0]) + " 100\nestratto " +
+                                   std::to_string(row[1]) + " 110\npremio ambo 1 1 " +
+                                   std::to_string(row[1]) + " 120  Maria\tRossi \n");
+}
+
+// Whatever the writer makes reads back to the same evening, and is written back byte for byte:
+// the reader refuses any other form, so a save never changes a file behind the user's back.
+void TestGameRecord::writtenEveningReadsBackByteForByte() {
+    QFETCH(game::Evening, evening);
+    const std::string text = evening.toText();
+    const game::Evening read = game::Evening::fromText(text);
+    QCOMPARE(read, evening);
+    QCOMPARE(read.toText(), text);
 }
 
 void TestGameRecord::newGameKeepsTheRecordBefore() {
@@ -527,6 +631,7 @@ void TestGameRecord::planIsFixedByTheFirstPrizeAndKeptByTheNextGame() {
 
     QVERIFY_THROWS_EXCEPTION(game::PrizeError, evening.current().setPlan(game::defaultPlan()));
     QCOMPARE(evening.current().plan(), plan);
+    QVERIFY_THROWS_EXCEPTION(game::PrizeError, GameRecord().setPlan({})); // a game of no prize
     evening.newGame(3000);
     QCOMPARE(evening.current().plan(), plan);
 }
@@ -554,6 +659,11 @@ void TestGameRecord::moneyIsKeptWithTheEveningAndFixedByTheFirstPrize() {
     game::GameRecord other;
     QVERIFY_THROWS_EXCEPTION(game::MoneyError,
                              other.setMoney(game::GameMoney{game::largestPrice + 1, 0, {}}));
+    // Goods are named, or the record and the hall could not say what they are.
+    QVERIFY_THROWS_EXCEPTION(
+        game::MoneyError,
+        other.setMoney(
+            {{}, 0, {{PlannedPrize::ambo, {game::PrizeWorth::Kind::goods, 0, 500, "\n"}}}}));
     evening.newGame(3000);
     QCOMPARE(evening.current().money(), money);
     const game::Evening read = game::Evening::fromText(evening.toText());
@@ -658,6 +768,26 @@ void TestGameRecord::prizeUndoneByACorrectionPaysNothing() {
     QCOMPARE(ambo.amount, game::Cents{2000});
 }
 
+// A prize withdrawn pays nothing: the card it is given to next gets the whole of it.
+void TestGameRecord::withdrawnPrizePaysNothing() {
+    GameRecord record({PlannedPrize::ambo, PlannedPrize::tombola});
+    game::GameMoney money{100, 0, {}};
+    money.worths[PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 2000, 0, {}};
+    money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::share, 8000, 0, {}};
+    record.setMoney(money);
+    record.setSold(1, 100);
+    const std::vector<int> one = rowOf(1, 1);
+    const std::vector<int> two = rowOf(2, 1);
+    markAll(record, {one[0], one[1], two[0], two[1]});
+    record.give(PlannedPrize::ambo, 1, {}, 2000);
+    record.withdrawLast(2001);
+    record.give(PlannedPrize::ambo, 2, {}, 2002);
+
+    const game::Payout ambo = game::accountOf(record).payouts.prizes.front();
+    QCOMPARE(ambo.cards, std::vector<std::int32_t>{2});
+    QCOMPARE(ambo.each, game::Cents{2000});
+}
+
 // The file the earlier program kept: its numbers, in order, without times.
 void TestGameRecord::boardOfTheEarlierProgramIsTheFirstGame() {
     const game::Evening evening =
@@ -669,19 +799,22 @@ void TestGameRecord::boardOfTheEarlierProgramIsTheFirstGame() {
 }
 
 // A file of the earlier version lists each game's prizes after its whole draw: each prize
-// takes its place in the draw by its time.
+// takes its place in the draw by its time, after a number drawn in the same second.
 void TestGameRecord::eveningOfTheEarlierVersionPlacesItsPrizesByTime() {
     const std::vector<int> row = rowOf(1, 1);
-    const std::string text = "Verifica cartelle: serata 1\npartita\nprogramma ambo terno\n"
-                             "estratto " +
-                             std::to_string(row[0]) + " 100\n" + "estratto " +
-                             std::to_string(row[1]) + " 110\n" + "estratto 90 130\n" +
-                             "premio ambo 1 1 " + std::to_string(row[1]) + " 120 Maria\n";
-    const game::Evening evening = game::Evening::fromText(text);
-    const game::Award& award = evening.current().awards().front();
-    QCOMPARE(award.drawSteps, std::size_t{2});
-    QCOMPARE(award.name, std::string("Maria"));
-    QCOMPARE(evening.current().completedAt(award), std::optional(row[1]));
+    for (const char* given : {"110", "120"}) {
+        const std::string text = "Verifica cartelle: serata 1\npartita\nprogramma ambo terno\n"
+                                 "estratto " +
+                                 std::to_string(row[0]) + " 100\n" + "estratto " +
+                                 std::to_string(row[1]) + " 110\n" + "estratto 90 130\n" +
+                                 "premio ambo 1 1 " + std::to_string(row[1]) + ' ' + given +
+                                 " Maria\n";
+        const game::Evening evening = game::Evening::fromText(text);
+        const game::Award& award = evening.current().awards().front();
+        QCOMPARE(award.drawSteps, std::size_t{2});
+        QCOMPARE(award.name, std::string("Maria"));
+        QCOMPARE(evening.current().completedAt(award), std::optional(row[1]));
+    }
 }
 
 void TestGameRecord::damagedEveningIsRefused_data() {
@@ -736,7 +869,7 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"cards sold without a last card", head + "vendute 1 200 360\n", "la riga 4"},
         {"cards sold twice", head + "vendute 1 200\nvendute 1 300\n", "la riga 5"},
         {"cards sold before the plan",
-         "Verifica cartelle: serata 2\npartita\nvendute 1 200\nprogramma ambo\n", "la riga 4"},
+         "Verifica cartelle: serata 2\npartita\nvendute 1 200\nprogramma ambo\n", "la riga 3"},
         {"a worth of no kind", head + "valore ambo regalo 5\n", "la riga 4"},
         {"a prize's worth twice", head + "valore ambo quota 10\nvalore ambo fisso 5\n",
          "la riga 5"},
@@ -744,10 +877,85 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"a plan after the price", head + "prezzo 50\nprogramma ambo\n", "la riga 5"},
         // Nothing of a game after its closing, which comes once and with its time.
         {"a number after the closing", head + "chiusa 5 Sala\nestratto 5 6\n", "la riga 5"},
-        {"closed twice", head + "chiusa 5\nchiusa 6\n", "la riga 5"},
+        {"closed twice", head + "chiusa 5 \nchiusa 6 \n", "la riga 5"},
         {"a closing without its time", head + "chiusa\n", "la riga 4"},
+        // Forms the writer never makes, which the next save would write back changed.
+        {"a withdrawal twice",
+         head + "estratto 5 1\npremio ambo 7 1 5 2 \nritirato 3\nritirato 4\n", "la riga 7"},
+        {"withdrawals after a later prize",
+         head +
+             "estratto 5 1\npremio ambo 7 1 5 2 \npremio ambo 8 1 5 3 \nritirato 4\nritirato 5\n",
+         "la riga 8"},
+        {"a withdrawal after a later number",
+         head + "estratto 5 1\npremio ambo 7 1 5 2 \nestratto 6 3\nritirato 4\n", "la riga 7"},
+        {"a line feed turned into a vertical tab in a name",
+         head + "estratto 5 1\npremio ambo 7 1 5 2 Maria\vritirato 3\n", "la riga 5"},
+        {"a NUL in a name", head + "estratto 5 1\npremio ambo 7 1 5 2 Ma" + '\0' + "ria\n",
+         "la riga 5"},
+        {"a name after two blanks", head + "estratto 5 1\npremio ambo 7 1 5 2  Maria\n",
+         "la riga 5"},
+        {"a prize without the blank before its name", head + "estratto 5 1\npremio ambo 7 1 5 2\n",
+         "la riga 5"},
+        {"a tab in the place", "Verifica cartelle: serata 2\nluogo Sala\tgrande\npartita\n",
+         "la riga 2"},
+        {"a line separator in the place",
+         "Verifica cartelle: serata 2\nluogo Sala\u2028grande\npartita\nprogramma ambo\n",
+         "la riga 2"},
+        {"an empty place", "Verifica cartelle: serata 2\nluogo \npartita\nprogramma ambo\n",
+         "la riga 2"},
+        {"a place without its blank",
+         "Verifica cartelle: serata 2\nluogo\npartita\nprogramma ambo\n", "la riga 2"},
+        {"a place a byte longer than the longest kept",
+         "Verifica cartelle: serata 2\nluogo " + QByteArray(1001, 'x') +
+             "\npartita\nprogramma ambo\n",
+         "la riga 2 («luogo"},
+        {"a line longer than any the writer makes",
+         "Verifica cartelle: serata 2\nluogo " + QByteArray(600000, 'x') +
+             "\npartita\nprogramma ambo\n",
+         "la riga 2 è più lunga"},
+        {"a damaged line cut in its message inside a character",
+         "Verifica cartelle: serata 2\nluogo x" + QByteArray("è").repeated(30) + "\t\n",
+         "la riga 2"},
+        {"a control character in goods", head + "valore ambo merce 5 cesto\x01\n", "la riga 4"},
+        {"goods with no name", head + "valore ambo merce 500\n", "la riga 4"},
+        {"goods named by a blank", head + "valore ambo merce 500 \n", "la riga 4"},
+        {"a line break in the closing's place", head + "chiusa 5 Sala\r\n", "la riga 4"},
+        {"cards sold after the draw began", head + "estratto 5 1\nvendute 1 200\n", "la riga 5"},
+        {"the part kept before the price", head + "trattenuta 10\nprezzo 50\n", "la riga 5"},
+        {"worths out of the prizes' order", head + "valore terno fisso 5\nvalore ambo fisso 5\n",
+         "la riga 5"},
+        {"a game cut after its start", "Verifica cartelle: serata 2\npartita\n",
+         "prima del programma dell'ultima partita"},
+        {"a game without its plan, holding a tombola",
+         "Verifica cartelle: serata 2\npartita\nestratto 5 1\npremio tombola 7 1,2,3 5 2 \n",
+         "la riga 3"},
+        {"a game without its plan, then the next",
+         "Verifica cartelle: serata 2\npartita\npartita\nprogramma ambo\n", "la riga 3"},
+        {"an empty plan", "Verifica cartelle: serata 2\npartita\nprogramma\n", "la riga 3"},
+        {"a plan ending in a blank", "Verifica cartelle: serata 2\npartita\nprogramma ambo \n",
+         "la riga 3"},
+        {"a prize out of the plan", head + "estratto 5 1\npremio tombola 7 1,2,3 5 2 \n",
+         "la riga 5"},
+        {"a time with a leading zero", head + "estratto 5 01\n", "la riga 4"},
+        {"a number with a leading zero", head + "estratto 05 1\n", "la riga 4"},
+        {"a card written -0", head + "estratto 5 1\npremio ambo -0 1 5 2 \n", "la riga 5"},
+        {"a row with a leading zero", head + "estratto 5 1\npremio ambo 7 01 5 2 \n", "la riga 5"},
+        {"two blanks between words", head + "estratto  5 1\n", "la riga 4"},
+        {"a blank at the end of a line", head + "estratto 5 1 \n", "la riga 4"},
+        {"a blank at the start of a line", head + " estratto 5 1\n", "la riga 4"},
+        // A file of the earlier version is read as strictly, though it is not written back.
+        {"an earlier file with a leading zero",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 05 1\n", "la riga 4"},
+        {"an earlier file with two blanks",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 5  1\n", "la riga 4"},
+        {"an earlier file with a row's leading zero",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 5 1\n"
+         "premio ambo 7 01 5 2 x\n",
+         "la riga 5"},
+        {"an earlier file's game without its plan",
+         "Verifica cartelle: serata 1\npartita\npartita\nprogramma ambo\n", "la riga 3"},
         {"more games than an evening holds",
-         "Verifica cartelle: serata 2\n" + QByteArray("partita\n").repeated(1001),
+         "Verifica cartelle: serata 2\n" + QByteArray("partita\nprogramma ambo\n").repeated(1001),
          "più di 1000 partite"},
     };
     for (const auto& row : rows) {
@@ -763,6 +971,8 @@ void TestGameRecord::damagedEveningIsRefused() {
         QFAIL("read");
     } catch (const game::BoardFormatError& error) {
         QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
+        // Shown to the operator: the line quoted in it is cut at the start of a character.
+        QCOMPARE(QString::fromUtf8(error.what()).toUtf8(), QByteArray(error.what()));
     }
 }
 

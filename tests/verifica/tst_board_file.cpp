@@ -146,6 +146,10 @@ void TestBoardFile::unreadableFileIsSetAsideAndReported_data() {
         << QByteArray("Verifica cartelle: serata 2\npartita\nprogramma ambo\n"
                       "vendute 1 2147483648\n")
         << "la riga 4";
+    QTest::newRow("a line longer than any the program writes, refused before it is read")
+        << "Verifica cartelle: serata 2\nluogo " + QByteArray(600000, 'x') +
+               "\npartita\nprogramma ambo\n"
+        << "la riga 2 è più lunga di qualsiasi riga che il programma scriva";
 }
 
 void TestBoardFile::unreadableFileIsSetAsideAndReported() {

@@ -344,6 +344,14 @@ void TestHallScreen::saysWhatThePrizeIsWorth_data() {
             << screen << goods
             << "Si gioca per la tombola: cesto natalizio con vino, panettone e torrone";
     }
+    // A masculine prize with its article; shares are no money while no card is priced.
+    QTest::newRow("the tombolino") << 1
+                                   << QByteArray("programma tombolino\nprezzo 50\n"
+                                                 "valore tombolino fisso 1000\n")
+                                   << "Si gioca per il tombolino: 10,00\u00a0€";
+    QTest::newRow("shares without a card price")
+        << 1 << QByteArray("programma ambo tombola\nvendute 1 200\nvalore ambo quota 2500\n")
+        << "Si gioca per l'ambo";
 }
 
 // The hall says what the prize being played is worth, and the longer text still fits.

@@ -217,6 +217,8 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
 // of 1 January 1970.
 void TestRecordPdf::timesTheEarlierProgramDidNotKeepAreSaidUnknown() {
     game::Evening evening = game::Evening::fromText("Verifica cartelle: tabellone 1\n12\n45\n3\n");
+    game::Award prize{game::PlannedPrize::ambo, 7, {1}, 3, {}, 0, 3, std::nullopt};
+    evening.current().restore(prize); // as a file restores a prize of no known time
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
     exportRecordPdf(recordOf(evening, 0), path);
@@ -224,6 +226,11 @@ void TestRecordPdf::timesTheEarlierProgramDidNotKeepAreSaidUnknown() {
     // The window's record, and the PDF's table, which shows a dash.
     const QString lines = recordLines(recordOf(evening, 0)).join('\n');
     QVERIFY2(lines.contains(QStringLiteral("1. 12 ora non nota")), qPrintable(lines));
+    QVERIFY2(lines.contains(QStringLiteral("ambo: cartella 7, riga 1, assegnato dopo il 3, ora "
+                                           "non nota")),
+             qPrintable(lines));
+    QVERIFY2(!lines.contains(QRegularExpression(QStringLiteral("alle (?![0-9])"))),
+             qPrintable(lines));
     const QString text = simplified(poppler({path, "-"}));
     QVERIFY2(text.contains(QStringLiteral("1. 12 — 2. 45 — 3. 3 —")), qPrintable(text));
     for (const QString& shown : {lines, text}) {

@@ -950,6 +950,38 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
                                  ->toPlainText()
                                  .startsWith(QStringLiteral("Cartella 1: ambo")),
                              20000);
+
+    // Two prizes standing: each withdrawal asks about the last one still standing, never about
+    // one withdrawn already.
+    const game::Card card = game::cardFor(1);
+    std::vector<int> row;
+    for (int number : card[0]) {
+        if (number) {
+            row.push_back(number);
+        }
+    }
+    clickNumber(row[2]);
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    typeAndEnter("cartellaPremiata", QStringLiteral("1"));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: quaterna"));
+    const auto withdraw = [&] {
+        QString question;
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+        return question;
+    };
+    QCOMPARE(withdraw(), QStringLiteral("Ritirare il terno alla cartella 1? Resta nel verbale come "
+                                        "correzione, e il premio si assegna di nuovo."));
+    QCOMPARE(withdraw(), QStringLiteral("Ritirare l'ambo alla cartella 1? Resta nel verbale come "
+                                        "correzione, e il premio si assegna di nuovo."));
+    QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
+    QCOMPARE(evening().awards().size(), std::size_t{3});
+    QVERIFY(evening().standing().empty());
 }
 
 // With the quaterna the only prize: once given, the prize fields stay only while another card
