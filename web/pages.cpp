@@ -160,7 +160,7 @@ QByteArray pageHtml(const BoardState& state) {
         "<noscript><meta http-equiv=\"refresh\" content=\"%1\"></noscript>"
         "<link rel=\"stylesheet\" href=\"/tabellone.css\">"
         "<script src=\"/tabellone.js\" defer></script></head>\n<body>"
-        "<header><h1>Tombola <span id=\"partita\">%2</span></h1></header>\n<main>"
+        "<header><h1>Tombola · <span id=\"partita\">%2</span></h1></header>\n<main>"
         "<section id=\"estrazione\" aria-label=\"Ultimo numero\">"
         "<p class=\"etichetta\">Ultimo numero</p>"
         "<p id=\"ultimo\" role=\"status\" aria-live=\"polite\" aria-atomic=\"true\">%3</p>"
