@@ -65,6 +65,17 @@ def fits(driver):
         "return document.documentElement.scrollWidth <= window.innerWidth")
 
 
+def board_as_blocks(driver):
+    """Whether the board shows 1 to 90 in six blocks of three rows of five: 1-5, 11-15, 21-25
+    in the first, 6-10, 16-20, 26-30 in the second, and so on down to 86-90."""
+    blocks = driver.find_elements(By.CSS_SELECTOR, "#blocchi table.blocco")
+    shown = [[td.text.split()[0] for td in block.find_elements(By.TAG_NAME, "td")]
+             for block in blocks]
+    wanted = [[str(((block // 2) * 3 + row) * 10 + (block % 2) * 5 + column + 1)
+               for row in range(3) for column in range(5)] for block in range(6)]
+    return shown == wanted
+
+
 def card_view(driver, number):
     views = driver.find_elements(By.CSS_SELECTOR, '#cartelle article[data-numero="%s"]' % number)
     if not views:
@@ -91,7 +102,8 @@ def run(url, width, height):
                 "hidden"), 10) is None:
             answer("no the script did not start")
             return
-        answer("pronto %s" % ("adatta" if fits(driver) else "troppo-larga"))
+        answer("pronto %s %s" % ("adatta" if fits(driver) else "troppo-larga",
+                                 "in-blocchi" if board_as_blocks(driver) else "fuori-posto"))
         for line in sys.stdin:
             words = line.split()
             if not words:

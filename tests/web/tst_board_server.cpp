@@ -2,6 +2,7 @@
 #include "web/board_service.h"
 #include "web/pages.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -171,12 +172,17 @@ void TestBoardServer::givesTheCardAsPrinted() {
 // A megabyte of header is refused or cut off after the bound, never read whole; the next
 // client is answered as usual.
 void TestBoardServer::refusesAHugeHeaderAndGoesOn() {
-    web::BoardService service;
+    web::Limits limits;
+    limits.patience = 60'000; // so that only the bound can close it in time
+    web::BoardService service(limits);
     service.start(0, QHostAddress::LocalHost);
+    QElapsedTimer took;
+    took.start();
     const QByteArray huge =
         "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n";
     const QByteArray answer = exchange(service.port(), huge);
     QVERIFY2(answer.isEmpty() || status(answer).startsWith("HTTP/1.1 431"), answer.left(80));
+    QVERIFY2(took.elapsed() < 10'000, "closed only by the time allowed, not by the bound");
     QCOMPARE(status(exchange(service.port(), "GET / HTTP/1.1\r\n\r\n")),
              QByteArray("HTTP/1.1 200 OK"));
 }

@@ -213,7 +213,7 @@ void TestPhonePage::followsTheOperator() {
     QFETCH(int, width);
     QFETCH(int, height);
     startBrowser(width, height);
-    QCOMPARE(nextLine(), QStringLiteral("pronto adatta"));
+    QCOMPARE(nextLine(), QStringLiteral("pronto adatta in-blocchi"));
     // A card's first row, so that it comes near the ambo.
     const game::Card card = game::cardFor(191);
     std::vector<int> row;
