@@ -119,6 +119,18 @@ void HallScreen::createBoardPage() {
     count = centredLabel(boardPage, QStringLiteral("salaEstratti"));
     won = centredLabel(boardPage, QStringLiteral("salaVincita"));
     paint(won, winner);
+    followCode = centredLabel(boardPage, QStringLiteral("salaCodice"));
+    followText = centredLabel(boardPage, QStringLiteral("salaSegui"));
+    followText->setText(QStringLiteral("Segui il tabellone sul telefono"));
+    followCode->hide();
+    followText->hide();
+}
+
+void HallScreen::showFollowCode(const QImage& code) {
+    followCode->setProperty("code", code);
+    followCode->setVisible(!code.isNull());
+    followText->setVisible(!code.isNull());
+    layOutBoardPage();
 }
 
 void HallScreen::createCardPage() {
@@ -258,7 +270,21 @@ void HallScreen::layOutBoardPage() {
         }
     }
     const QRect side(board.right() + 1 + margin, room.top(), sideWidth, top);
-    lastNumber->setGeometry(side.adjusted(0, 0, 0, -line));
+    // The page's code, when shown, under the last number: a square of whole modules with its
+    // line above it.
+    const QImage code = followCode->property("code").value<QImage>();
+    const int codeSide = code.isNull() ? 0 : std::min(side.width(), side.height() * 2 / 5);
+    lastNumber->setGeometry(side.adjusted(0, 0, 0, -line - (codeSide ? codeSide + line : 0)));
+    if (codeSide) {
+        followText->setGeometry(side.left(), side.bottom() + 1 - 2 * line - codeSide, side.width(),
+                                line);
+        followCode->setGeometry(side.left(), side.bottom() + 1 - line - codeSide, side.width(),
+                                codeSide);
+        const int scaled = code.width() * std::max(1, codeSide / std::max(1, code.width()));
+        followCode->setPixmap(QPixmap::fromImage(
+            code.scaled(scaled, scaled, Qt::KeepAspectRatio, Qt::FastTransformation)));
+        fit(followText, followText->text(), textShare);
+    }
     count->setGeometry(side.left(), side.bottom() + 1 - line, side.width(), line);
     const int lines = room.bottom() + 1 - 3 * line;
     before->setGeometry(room.left(), lines, room.width(), line);

@@ -4,6 +4,7 @@
 #include "game/prizes.h"
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -51,6 +52,9 @@ public:
     void showBoard(const game::Board& board, const QString& playing, const QString& justWon);
     void showCard(std::int32_t number, const game::Card& card, const game::Board& board,
                   const QString& prize);
+    // The QR code of the players' page in the side column, under "Segui il tabellone sul
+    // telefono"; a null image takes it away.
+    void showFollowCode(const QImage& code);
     // Back to the board, as it was last given.
     void showBoardAgain();
 
@@ -79,6 +83,8 @@ private:
     QLabel* before = nullptr;
     QLabel* count = nullptr;
     QLabel* won = nullptr;
+    QLabel* followCode = nullptr;
+    QLabel* followText = nullptr;
     std::array<std::array<QLabel*, 9>, 3> cells{};
     QLabel* cardTitle = nullptr;
     QLabel* cardPrize = nullptr;

@@ -6,6 +6,7 @@
 #include "verifica/card_panel.h"
 #include "verifica/draw_bar.h"
 #include "verifica/hall_screen.h"
+#include "verifica/network_panel.h"
 #include "verifica/panel_texts.h"
 #include "verifica/record_panel.h"
 #include "verifica/winners_panel.h"
@@ -54,6 +55,11 @@ QString hallSettingsPath(const BoardFile& file) {
     return QFileInfo(file.path()).dir().filePath(QStringLiteral("sala.ini"));
 }
 
+// What the window remembers of "Tabellone in rete", beside the evening's file.
+QString networkSettingsPath(const BoardFile& file) {
+    return QFileInfo(file.path()).dir().filePath(QStringLiteral("rete.ini"));
+}
+
 } // namespace
 
 VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWidget* parent)
@@ -95,6 +101,8 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     connect(winnersPanel, &WinnersPanel::message, this, &VerificaWindow::say);
     connect(recordPanel, &RecordPanel::message, this, &VerificaWindow::say);
     connect(recordPanel, &RecordPanel::confirmed, this, &VerificaWindow::confirm);
+    connect(networkPanel, &NetworkPanel::message, this, &VerificaWindow::say);
+    connect(networkPanel, &NetworkPanel::codeChanged, this, &VerificaWindow::showCodeInHall);
     // A control reached from the keyboard (Tab, an Alt key) is scrolled into sight.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && scroll->widget()->isAncestorOf(now)) {
@@ -118,6 +126,7 @@ VerificaWindow::VerificaWindow(BoardFile file, const QString& startProblem, QWid
     winnersPanel->setSold(evening.current().sold());
     // Shown, not saved: nothing changed, and a start on a full disk must not touch the file.
     showBoard();
+    networkPanel->restore();
     drawBar->focusNumberField();
     // As large as its content wants; on a screen smaller than that, as large as the screen,
     // frame and all, and the content scrolls.
@@ -160,6 +169,8 @@ QWidget* VerificaWindow::createColumns() {
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(boardPanel);
     left->addWidget(createHallControls());
+    networkPanel = new NetworkPanel(networkSettingsPath(boardFile), leftColumn);
+    left->addWidget(networkPanel);
     left->addStretch(1);
     auto* right = new QVBoxLayout(rightColumn);
     right->setContentsMargins(0, 0, 0, 0);
@@ -292,6 +303,7 @@ void VerificaWindow::toggleHall(bool open) {
     connect(hall, &HallScreen::closed, this, &VerificaWindow::hallClosed);
     hall->showBoard(board(), panel::playingFor(evening.current()),
                     panel::justWon(evening.current()));
+    showCodeInHall();
     hall->showOn(target);
     rememberHall(target);
     backToDrawing();
@@ -381,6 +393,13 @@ void VerificaWindow::showCardInHall() {
         return;
     }
     hall->showCard(*cardPanel->shownNumber(), cardPanel->card(), board(), cardPanel->prize());
+}
+
+// The page's code on the hall screen, when the operator wants it there.
+void VerificaWindow::showCodeInHall() {
+    if (hall) {
+        hall->showFollowCode(networkPanel->codeInHall() ? networkPanel->code() : QImage());
+    }
 }
 
 void VerificaWindow::say(const QString& message) {
@@ -534,6 +553,7 @@ void VerificaWindow::showBoard() {
                         panel::justWon(evening.current()));
     }
     recordPanel->show();
+    networkPanel->show(evening);
     cardPanel->show(board(), evening.current());
     std::vector<game::Award> standing;
     for (const game::Award* award : evening.current().standing()) {

@@ -11,6 +11,7 @@ class BoardPanel;
 class CardPanel;
 class DrawBar;
 class HallScreen;
+class NetworkPanel;
 class QComboBox;
 class QLabel;
 class QBoxLayout;
@@ -72,6 +73,7 @@ private:
     void reopenHall();
     void rememberHall(const QScreen* screen);
     void showCardInHall();
+    void showCodeInHall();
     // A problem, in red, or what was done, in green: the two never look alike.
     void say(const QString& message);
     void confirm(const QString& message);
@@ -95,4 +97,5 @@ private:
     QComboBox* hallScreenChoice = nullptr;
     QPushButton* hallButton = nullptr;
     HallScreen* hall = nullptr; // while the hall screen is open
+    NetworkPanel* networkPanel = nullptr;
 };
