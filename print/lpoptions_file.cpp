@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -347,9 +348,24 @@ Descriptor lockFolder(const std::string& folder) {
     return lock;
 }
 
-// A file the user made read-only stays so, though its folder could take a new one. Opening it
-// tells, for root as for anyone, what access() tells only for the real user.
-void checkWritable(const std::string& target, const std::string& path) {
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// A file the user made read-only stays so, though its folder could take a new one. One that
+// nobody may write is refused whoever saves: root could open it all the same. For the rest,
+// opening it tells, for the effective user, what access() tells only for the real one.
+void checkWritable(const std::string& target, const std::string& path, mode_t mode) {
+    if ((mode & 0222) == 0) {
+        throw PrintError("Le impostazioni di stampa in " + path +
+                         " non si possono salvare: il file è di sola lettura (permessi " +
+                         modeText(mode) +
+                         ").\nPer chi gestisce il computer: se la correzione va salvata lì, "
+                         "rendere il file scrivibile (chmod u+w " +
+                         target + ").");
+    }
     const Descriptor file(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.isOpen()) {
         fail(path, "non si possono salvare", errno);
@@ -522,7 +538,7 @@ std::string replaceOptionsFile(const std::string& path,
     std::optional<std::string> base = current.text;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (current.file.isOpen()) {
-            checkWritable(target, path);
+            checkWritable(target, path, current.about.st_mode);
         }
         const std::string edited = edit(base.value_or(""));
         const std::string temporary = writeBeside(

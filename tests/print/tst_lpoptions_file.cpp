@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,17 @@ std::string manyDestinations() {
         text += "Dest Stampante" + std::to_string(printer) + "/copia sides=two-sided\n";
     }
     return text;
+}
+
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+// A user other than the one running the tests, for files that are not this user's own.
+std::optional<User> anotherUser() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? std::optional(User{nobody->pw_uid, nobody->pw_gid}) : std::nullopt;
 }
 
 int destinationLines(const QByteArray& text) {
@@ -50,6 +62,7 @@ private slots:
     void fileThatCannotBeReadSafelyIsRefused();
     void replacingKeepsTheLinkAndTheMode();
     void replacingThroughALinkToSomethingElseIsRefused();
+    void replacingAReadOnlyFileIsRefused_data();
     void replacingAReadOnlyFileIsRefused();
     void aChangeWhileTheSaveIsWrittenIsKept_data();
     void aChangeWhileTheSaveIsWrittenIsKept();
@@ -249,19 +262,56 @@ void TestLpoptionsFile::replacingThroughALinkToSomethingElseIsRefused() {
     QVERIFY(!QFile::exists(path("nothing")));
 }
 
-// A file the user made read-only is not replaced, though its folder could take a new one.
+void TestLpoptionsFile::replacingAReadOnlyFileIsRefused_data() {
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("ownedByAnother");
+    QTest::addColumn<bool>("asRoot");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("read-only, as a user")
+        << 0444u << false << false << "di sola lettura (permessi 0444)";
+    QTest::newRow("read-only, as root")
+        << 0444u << false << true << "di sola lettura (permessi 0444)";
+    QTest::newRow("readable by its owner only, as root")
+        << 0400u << false << true << "di sola lettura (permessi 0400)";
+    QTest::newRow("another user's, as a user") << 0644u << true << false << "Permission denied";
+}
+
+// A file the user made read-only is not replaced, though its folder could take a new one, and
+// root is no exception; nor is another user's file that this user may not write.
 void TestLpoptionsFile::replacingAReadOnlyFileIsRefused() {
+    QFETCH(uint, mode);
+    QFETCH(bool, ownedByAnother);
+    QFETCH(bool, asRoot);
+    QFETCH(QString, said);
+
+    if ((asRoot || ownedByAnother) && geteuid() != 0) {
+        QSKIP("root is needed to save as root, or to give the file to another user");
+    }
     write("lpoptions", "Dest Sala a=1\n");
-    QCOMPARE(chmod(pathText("lpoptions").c_str(), 0444), 0);
-    const WithoutFileOverride asAUser;
+    QCOMPARE(chmod(pathText("lpoptions").c_str(), mode), 0);
+    if (ownedByAnother) {
+        const std::optional<User> other = anotherUser();
+        QVERIFY2(other, "no user «nobody» on this machine");
+        QCOMPARE(chown(pathText("lpoptions").c_str(), other->uid, other->gid), 0);
+    }
+    std::optional<WithoutFileOverride> asAUser;
+    if (!asRoot) {
+        asAUser.emplace();
+    }
     try {
         print::replaceOptionsFile(pathText("lpoptions"),
                                   [](std::string_view) { return std::string("Dest A\n"); });
         QFAIL("replaced");
     } catch (const print::PrintError& error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains("non si possono salvare"), error.what());
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(path("lpoptions") + " non si possono salvare") &&
+                     message.contains(said),
+                 error.what());
     }
     QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\n"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"lpoptions"});
 }
 
 namespace {
