@@ -2,6 +2,7 @@
 
 #include "print/print_error.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -9,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -372,11 +375,62 @@ void checkWritable(const std::string& target, const std::string& path, mode_t mo
     }
 }
 
+// The temporary files of a save are made beside the file they replace: a rename does not cross
+// file systems, and /tmp is often another one.
+constexpr std::string_view temporaryPrefix = ".lpoptions-";
+
+// Whether a name is one that writeBeside gives its files: the prefix and mkostemp's six letters
+// or digits.
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with(temporaryPrefix) || name.size() != temporaryPrefix.size() + 6) {
+        return false;
+    }
+    return std::all_of(name.begin() + temporaryPrefix.size(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+struct FolderCloser {
+    void operator()(DIR* listing) const { closedir(listing); }
+};
+
+// Removes the temporary files that saves killed before their rename left in `folder`, whole
+// copies of the file that nothing else would ever remove. Under the folder's lock no save of
+// this program is under way, so every regular file of that name is such a leftover; nothing
+// else is touched.
+void removeLeftovers(const std::string& folder) {
+    const std::unique_ptr<DIR, FolderCloser> listing(opendir(folder.c_str()));
+    if (!listing) {
+        fail(folder, "non si possono salvare", errno);
+    }
+    const int at = dirfd(listing.get());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(listing.get());
+        if (!entry) {
+            if (errno != 0) {
+                fail(folder, "non si possono salvare", errno);
+            }
+            return;
+        }
+        struct stat about = {};
+        if (isTemporaryName(entry->d_name) &&
+            fstatat(at, entry->d_name, &about, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(about.st_mode) && unlinkat(at, entry->d_name, 0) != 0 && errno != ENOENT) {
+            throw PrintError("La copia delle impostazioni di stampa lasciata da un salvataggio "
+                             "interrotto, " +
+                             folder + "/" + entry->d_name +
+                             ", non si può togliere: " + std::strerror(errno) +
+                             ".\nPer chi gestisce il computer: togliere quel file.");
+        }
+    }
+}
+
 // A new file beside `target` holding `text`, with the mode and owner of the file it replaces
 // (`about`, when there is one).
 std::string writeBeside(const std::string& target, std::string_view text,
                         const std::optional<struct stat>& about) {
-    std::string temporary = folderOf(target) + "/.lpoptions-XXXXXX";
+    std::string temporary = folderOf(target) + "/" + std::string(temporaryPrefix) + "XXXXXX";
     Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.isOpen()) {
         fail(target, "non si possono salvare", errno);
@@ -532,6 +586,7 @@ std::string replaceOptionsFile(const std::string& path,
                                const std::function<std::string(std::string_view)>& edit) {
     const std::string target = fileToReplace(path);
     const Descriptor lock = lockFolder(folderOf(target));
+    removeLeftovers(folderOf(target));
     Look current = look(target);
     // The text the edit starts from: the file's, or another program's written into the file
     // just replaced.
@@ -556,7 +611,11 @@ std::string replaceOptionsFile(const std::string& path,
             unlink(temporary.c_str());
             fail(path, "non si possono salvare", error);
         }
-        fsync(lock.get());
+        // The rename outlasts a power cut only once the folder is on the disk too. A file system
+        // that cannot sync a folder says EINVAL, and keeps its renames as it can.
+        if (fsync(lock.get()) != 0 && errno != EINVAL) {
+            fail(path, "potrebbero non essere salvate sul disco", errno);
+        }
         const std::optional<std::string> after =
             current.file.isOpen() ? std::optional(readAll(current.file.get(), target))
                                   : std::nullopt;
