@@ -13,6 +13,11 @@
 
 #include <cups/cups.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(print::JobStatus)
@@ -34,7 +39,8 @@ private slots:
     void jobCancelledWhilePendingIsToldAndTheOtherIsNot();
     void firstLookIsTakenAtOnce();
     void looksAtASilentSchedulerEndWithinTheBound();
-    void destroyingTheFollowerDoesNotWaitForASilentScheduler();
+    void destroyingTheFollowerDoesNotWaitForTheScheduler_data();
+    void destroyingTheFollowerDoesNotWaitForTheScheduler();
 
 private:
     // Adds a queue printing on the test's backend in `mode`, with lpadmin's `options`.
@@ -430,22 +436,101 @@ qsizetype threadsOfThisProcess() {
         .size();
 }
 
+// A print server that never completes a connection, as one switched off or out of reach behind
+// a network that drops what is sent to it: a listening socket on this machine whose only place
+// for a connection not yet accepted is taken, so that the system ignores every further one.
+class ServerOutOfReach {
+public:
+    ServerOutOfReach() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (listener < 0 || bind(listener, generic, sizeof address) != 0 ||
+            listen(listener, 0) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            filler < 0 || connect(filler, generic, sizeof address) != 0) {
+            return;
+        }
+        port = ntohs(address.sin_port);
+    }
+    ServerOutOfReach(const ServerOutOfReach&) = delete;
+    ServerOutOfReach& operator=(const ServerOutOfReach&) = delete;
+    ~ServerOutOfReach() {
+        close(filler);
+        close(listener);
+    }
+
+    // 0 when the server could not be set up.
+    quint16 listeningPort() const { return port; }
+
+    // Whether a connection to the server is being made: sent, and never answered.
+    bool someoneIsConnecting() const {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const QByteArray towards =
+            ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            const bool synSent = fields.size() > 3 && fields[3] == "02";
+            if (synSent && fields[2].endsWith(towards)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    quint16 port = 0;
+};
+
 } // namespace
 
-// Thirty jobs followed, and a look waiting for a scheduler that has stopped answering: the
-// follower ends at once all the same, and its thread with it, so that nothing of it outlives
-// the program's end.
-void TestJobFollower::destroyingTheFollowerDoesNotWaitForASilentScheduler() {
-    addTestQueue(QStringLiteral("muta"), QStringLiteral("slow"));
-    auto follower = std::make_unique<print::JobFollower>(100ms, 20s);
-    const int job = printOn(QStringLiteral("muta"), *follower, 1, 4);
-    QVERIFY(job > 0);
-    for (int more = 1; more < 30; ++more) {
-        follower->follow({job, "muta"});
+void TestJobFollower::destroyingTheFollowerDoesNotWaitForTheScheduler_data() {
+    QTest::addColumn<bool>("outOfReach");
+    QTest::newRow("a scheduler that has stopped answering") << false;
+    QTest::newRow("a print server out of reach, being connected to") << true;
+}
+
+// Thirty jobs followed, and a look waiting for a scheduler that has stopped answering, or for a
+// connection to a print server out of reach: the follower ends at once all the same, and its
+// thread with it, so that nothing of it outlives the program's end.
+void TestJobFollower::destroyingTheFollowerDoesNotWaitForTheScheduler() {
+    QFETCH(bool, outOfReach);
+    ServerOutOfReach server;
+    std::unique_ptr<print::JobFollower> follower;
+    if (outOfReach) {
+        QVERIFY(server.listeningPort() != 0);
+        // The follower's thread reads where the server is as it first looks.
+        const QByteArray scheduler = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(server.listeningPort()));
+        const auto back = qScopeGuard([&] { qputenv("CUPS_SERVER", scheduler); });
+        follower = std::make_unique<print::JobFollower>(100ms, 20s);
+        for (int job = 1; job <= 30; ++job) {
+            follower->follow({job, "muta"});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.someoneIsConnecting(), 10000);
+    } else {
+        addTestQueue(QStringLiteral("muta"), QStringLiteral("slow"));
+        follower = std::make_unique<print::JobFollower>(100ms, 20s);
+        const int job = printOn(QStringLiteral("muta"), *follower, 1, 4);
+        QVERIFY(job > 0);
+        for (int more = 1; more < 30; ++more) {
+            follower->follow({job, "muta"});
+        }
+        scheduler.freeze();
+        QTest::qWait(300); // a look is now waiting for the scheduler
     }
-    scheduler.freeze();
-    const auto thaw = qScopeGuard([this] { scheduler.thaw(); });
-    QTest::qWait(300); // a look is now waiting for the scheduler
+    const auto thaw = qScopeGuard([&] {
+        if (!outOfReach) {
+            scheduler.thaw();
+        }
+    });
     const qsizetype threadsWithTheFollower = threadsOfThisProcess();
 
     QElapsedTimer clock;
