@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -622,10 +623,14 @@ void TestLpoptionsFile::aLeftoverOfAKilledSaveIsRemovedByTheNext() {
     QVERIFY(saver >= 0);
     if (saver == 0) {
         watch().atNextRename([] { raise(SIGKILL); });
-        print::replaceOptionsFile(file, [](std::string_view text) {
-            return print::withDestinationOptions(text, "Ufficio", correctionOptions);
-        });
-        _exit(0); // not reached: the save was killed
+        try {
+            print::replaceOptionsFile(file, [](std::string_view text) {
+                return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+            });
+        } catch (const print::PrintError& error) {
+            std::fprintf(stderr, "the save to be killed: %s\n", error.what());
+        }
+        _exit(1); // the save was not killed at its rename
     }
     int status = 0;
     QCOMPARE(waitpid(saver, &status, 0), saver);
@@ -689,8 +694,8 @@ void TestLpoptionsFile::aUsersFileSavedByRootStaysTheirs() {
     const pid_t saver = fork();
     QVERIFY(saver >= 0);
     if (saver == 0) {
-        if (chdir(folder->path().toLocal8Bit().constData()) != 0 || setgid(user->gid) != 0 ||
-            setuid(user->uid) != 0) {
+        if (chdir(folder->path().toLocal8Bit().constData()) != 0 || setgroups(0, nullptr) != 0 ||
+            setgid(user->gid) != 0 || setuid(user->uid) != 0) {
             _exit(2);
         }
         try {
