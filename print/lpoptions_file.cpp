@@ -2,15 +2,19 @@
 
 #include "print/print_error.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -347,12 +351,78 @@ Descriptor lockFolder(const std::string& folder) {
     return lock;
 }
 
-// A file the user made read-only stays so, though its folder could take a new one. Opening it
-// tells, for root as for anyone, what access() tells only for the real user.
-void checkWritable(const std::string& target, const std::string& path) {
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// A file the user made read-only stays so, though its folder could take a new one. One that
+// nobody may write is refused whoever saves: root could open it all the same. For the rest,
+// opening it tells, for the effective user, what access() tells only for the real one.
+void checkWritable(const std::string& target, const std::string& path, mode_t mode) {
+    if ((mode & 0222) == 0) {
+        throw PrintError("Le impostazioni di stampa in " + path +
+                         " non si possono salvare: il file è di sola lettura (permessi " +
+                         modeText(mode) +
+                         ").\nPer chi gestisce il computer: se la correzione va salvata lì, "
+                         "rendere il file scrivibile (chmod u+w " +
+                         target + ").");
+    }
     const Descriptor file(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.isOpen()) {
         fail(path, "non si possono salvare", errno);
+    }
+}
+
+// The temporary files of a save are made beside the file they replace: a rename does not cross
+// file systems, and /tmp is often another one.
+constexpr std::string_view temporaryPrefix = ".lpoptions-";
+
+// Whether a name is one that writeBeside gives its files: the prefix and mkostemp's six letters
+// or digits.
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with(temporaryPrefix) || name.size() != temporaryPrefix.size() + 6) {
+        return false;
+    }
+    return std::all_of(name.begin() + temporaryPrefix.size(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+struct FolderCloser {
+    void operator()(DIR* listing) const { closedir(listing); }
+};
+
+// Removes the temporary files that saves killed before their rename left in `folder`, whole
+// copies of the file that nothing else would ever remove. Under the folder's lock no save of
+// this program is under way, so every regular file of that name is such a leftover; nothing
+// else is touched.
+void removeLeftovers(const std::string& folder) {
+    const std::unique_ptr<DIR, FolderCloser> listing(opendir(folder.c_str()));
+    if (!listing) {
+        fail(folder, "non si possono salvare", errno);
+    }
+    const int at = dirfd(listing.get());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(listing.get());
+        if (!entry) {
+            if (errno != 0) {
+                fail(folder, "non si possono salvare", errno);
+            }
+            return;
+        }
+        struct stat about = {};
+        if (isTemporaryName(entry->d_name) &&
+            fstatat(at, entry->d_name, &about, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(about.st_mode) && unlinkat(at, entry->d_name, 0) != 0 && errno != ENOENT) {
+            throw PrintError("La copia delle impostazioni di stampa lasciata da un salvataggio "
+                             "interrotto, " +
+                             folder + "/" + entry->d_name +
+                             ", non si può togliere: " + std::strerror(errno) +
+                             ".\nPer chi gestisce il computer: togliere quel file.");
+        }
     }
 }
 
@@ -360,7 +430,7 @@ void checkWritable(const std::string& target, const std::string& path) {
 // (`about`, when there is one).
 std::string writeBeside(const std::string& target, std::string_view text,
                         const std::optional<struct stat>& about) {
-    std::string temporary = folderOf(target) + "/.lpoptions-XXXXXX";
+    std::string temporary = folderOf(target) + "/" + std::string(temporaryPrefix) + "XXXXXX";
     Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.isOpen()) {
         fail(target, "non si possono salvare", errno);
@@ -516,13 +586,14 @@ std::string replaceOptionsFile(const std::string& path,
                                const std::function<std::string(std::string_view)>& edit) {
     const std::string target = fileToReplace(path);
     const Descriptor lock = lockFolder(folderOf(target));
+    removeLeftovers(folderOf(target));
     Look current = look(target);
     // The text the edit starts from: the file's, or another program's written into the file
     // just replaced.
     std::optional<std::string> base = current.text;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (current.file.isOpen()) {
-            checkWritable(target, path);
+            checkWritable(target, path, current.about.st_mode);
         }
         const std::string edited = edit(base.value_or(""));
         const std::string temporary = writeBeside(
@@ -540,7 +611,11 @@ std::string replaceOptionsFile(const std::string& path,
             unlink(temporary.c_str());
             fail(path, "non si possono salvare", error);
         }
-        fsync(lock.get());
+        // The rename outlasts a power cut only once the folder is on the disk too. A file system
+        // that cannot sync a folder says EINVAL, and keeps its renames as it can.
+        if (fsync(lock.get()) != 0 && errno != EINVAL) {
+            fail(path, "potrebbero non essere salvate sul disco", errno);
+        }
         const std::optional<std::string> after =
             current.file.isOpen() ? std::optional(readAll(current.file.get(), target))
                                   : std::nullopt;

@@ -44,9 +44,11 @@ std::string withDestinationOptions(std::string_view fileText, std::string_view n
 // symbolic link is followed to the regular file it names, and the link kept. Edits from this
 // program are serialised by a lock on the file's folder; a change by another program between
 // the reading and the rename (lpoptions, which takes no lock) makes the edit start again from
-// the new text, a few times at most. Throws PrintError when the file cannot be read safely or
-// written (a read-only file, a link to anything but a regular file, a full disk), or keeps
-// changing.
+// the new text, a few times at most. The new text is on the disk, and the folder with its
+// rename, before this returns. A save killed before its rename leaves its temporary file
+// (".lpoptions-" and six letters or digits) beside the file: the next save removes it. Throws
+// PrintError when the file cannot be read safely or written (a file that nobody may write, root
+// included, a link to anything but a regular file, a full disk), or keeps changing.
 std::string replaceOptionsFile(const std::string& path,
                                const std::function<std::string(std::string_view)>& edit);
 

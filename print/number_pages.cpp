@@ -11,7 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
-#include <cstdio>
 
 namespace print {
 
@@ -207,18 +206,7 @@ void NumberPages::writePageTree() {
 }
 
 void NumberPages::writeCrossReference() {
-    std::string table = "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
-    for (std::size_t object = 1; object < offsets.size(); ++object) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
-                      static_cast<long long>(offsets[object]));
-        table += entry;
-        if (table.size() >= writtenPiece) {
-            write(table);
-            table.clear();
-        }
-    }
-    write(table);
+    print::writeCrossReference(offsets, [this](std::string_view piece) { write(piece); });
 }
 
 void NumberPages::writeObject(int number, std::string_view body) {
@@ -228,11 +216,8 @@ void NumberPages::writeObject(int number, std::string_view body) {
 }
 
 void NumberPages::beginObject(int number) {
-    // The cross-reference table gives each object's place in ten digits.
-    if (written > 9'999'999'999) {
-        throw PrintError("Il documento di stampa supera i 10 GB che un PDF può indirizzare: "
-                         "stampare un intervallo più piccolo.");
-    }
+    // Refused as soon as it is known, rather than once 10 GB are written.
+    checkObjectOffset(written);
     offsets[static_cast<std::size_t>(number)] = written;
     write(std::to_string(number) + " 0 obj\n");
 }

@@ -115,7 +115,7 @@ private:
     std::size_t pendingAtMost = 0;
     std::size_t pageCount = 0;
     // Where each object was written, by its number: a deque grows without copying itself.
-    std::deque<qint64> offsets;
+    std::deque<std::int64_t> offsets;
     qint64 written = 0;
     bool writeFailed = false;
 };

@@ -53,6 +53,35 @@ std::string flateStream(std::string_view entries, std::string_view compressed) {
     return body;
 }
 
+void checkObjectOffset(std::int64_t offset) {
+    if (offset > largestObjectOffset) {
+        throw PrintError("Il documento di stampa supera i 10 GB che un PDF può indirizzare: "
+                         "stampare un intervallo più piccolo.");
+    }
+}
+
+void writeCrossReference(const std::deque<std::int64_t>& offsets,
+                         const std::function<void(std::string_view)>& write) {
+    for (std::size_t object = 1; object < offsets.size(); ++object) {
+        checkObjectOffset(offsets[object]);
+    }
+    // A long table is written a piece at a time, so that the end of a long document takes no
+    // more memory than its beginning.
+    constexpr std::size_t piece = 16 * 1024;
+    std::string table = "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
+    for (std::size_t object = 1; object < offsets.size(); ++object) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                      static_cast<long long>(offsets[object]));
+        table += entry;
+        if (table.size() >= piece) {
+            write(table);
+            table.clear();
+        }
+    }
+    write(table);
+}
+
 namespace {
 
 // A zlib stream kept by each thread: setting one up takes a quarter of a megabyte, which costs

@@ -1,4 +1,5 @@
 #include "allineamento/alignment_window.h"
+#include "print/lpoptions_file.h"
 #include "print/printer_destination.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
@@ -15,6 +16,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 // The window of "Allineamento cartelle" driven as an operator would, against a scheduler of the
@@ -27,6 +32,7 @@ private slots:
     void cleanup();
     void showsTheDefaultInstanceAndItsCorrection();
     void savesTheValuesAndPrintsTheTestPageWithThem();
+    void saveThatFailsIsSaid_data();
     void saveThatFailsIsSaid();
     void decimalMarkOfAnyLocale_data();
     void decimalMarkOfAnyLocale();
@@ -139,9 +145,19 @@ void TestAlignmentWindow::savesTheValuesAndPrintsTheTestPageWithThem() {
              qPrintable(words.join(' ')));
 }
 
+void TestAlignmentWindow::saveThatFailsIsSaid_data() {
+    QTest::addColumn<bool>("asRoot");
+    QTest::newRow("as a user") << false;
+    QTest::newRow("as root, who could write it") << true;
+}
+
 // The user's lpoptions is read-only: the save is refused, the window says why, and the values
 // typed stay for another try.
 void TestAlignmentWindow::saveThatFailsIsSaid() {
+    QFETCH(bool, asRoot);
+    if (asRoot && geteuid() != 0) {
+        QSKIP("root is needed to save as root");
+    }
     QVERIFY(scheduler.writeSavedOptions("Dest Ufficio media-source=tray-2\n").isEmpty());
     const QString file = QString::fromStdString(print::savedOptionsFile());
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -149,7 +165,10 @@ void TestAlignmentWindow::saveThatFailsIsSaid() {
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                         QFile::ReadOther);
     });
-    const WithoutFileOverride asAUser;
+    std::optional<WithoutFileOverride> asAUser;
+    if (!asRoot) {
+        asAUser.emplace();
+    }
     AlignmentWindow window(5s);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -157,8 +176,12 @@ void TestAlignmentWindow::saveThatFailsIsSaid() {
     type(valueField(window, "cartelle-offset-y"), QStringLiteral("-0.7"));
     QTest::mouseClick(button(window, "save"), Qt::LeftButton);
 
-    QVERIFY2(shown(window, "message").contains(file + " non si possono salvare"),
+    QVERIFY2(shown(window, "message")
+                 .contains(file + " non si possono salvare: il file è di "
+                                  "sola lettura (permessi 0444)"),
              qPrintable(shown(window, "message")));
+    QCOMPARE(print::readOptionsFile(file.toStdString()),
+             std::optional<std::string>("Dest Ufficio media-source=tray-2\n"));
     QCOMPARE(valueField(window, "cartelle-offset-y")->text(), QStringLiteral("-0.7"));
     QVERIFY(button(window, "save")->isEnabled());
 }

@@ -2,6 +2,7 @@
 #include "print/job_follower.h"
 #include "print/system_printer.h"
 #include "tests/support/private_scheduler.h"
+#include "tests/support/server_out_of_reach.h"
 #include "tests/support/test_backend.h"
 
 #include <QDir>
@@ -33,7 +34,8 @@ private slots:
     void jobCancelledWhilePendingIsToldAndTheOtherIsNot();
     void firstLookIsTakenAtOnce();
     void looksAtASilentSchedulerEndWithinTheBound();
-    void destroyingTheFollowerDoesNotWaitForASilentScheduler();
+    void destroyingTheFollowerDoesNotWaitForTheScheduler_data();
+    void destroyingTheFollowerDoesNotWaitForTheScheduler();
 
 private:
     // Adds a queue printing on the test's backend in `mode`, with lpadmin's `options`.
@@ -429,20 +431,46 @@ qsizetype threadsOfThisProcess() {
 
 } // namespace
 
-// Thirty jobs followed, and a look waiting for a scheduler that has stopped answering: the
-// follower ends at once all the same, and its thread with it, so that nothing of it outlives
-// the program's end.
-void TestJobFollower::destroyingTheFollowerDoesNotWaitForASilentScheduler() {
-    addTestQueue(QStringLiteral("muta"), QStringLiteral("slow"));
-    auto follower = std::make_unique<print::JobFollower>(100ms, 20s);
-    const int job = printOn(QStringLiteral("muta"), *follower, 1, 4);
-    QVERIFY(job > 0);
-    for (int more = 1; more < 30; ++more) {
-        follower->follow({job, "muta"});
+void TestJobFollower::destroyingTheFollowerDoesNotWaitForTheScheduler_data() {
+    QTest::addColumn<bool>("outOfReach");
+    QTest::newRow("a scheduler that has stopped answering") << false;
+    QTest::newRow("a print server out of reach, being connected to") << true;
+}
+
+// Thirty jobs followed, and a look waiting for a scheduler that has stopped answering, or for a
+// connection to a print server out of reach: the follower ends at once all the same, and its
+// thread with it, so that nothing of it outlives the program's end.
+void TestJobFollower::destroyingTheFollowerDoesNotWaitForTheScheduler() {
+    QFETCH(bool, outOfReach);
+    ServerOutOfReach server;
+    std::unique_ptr<print::JobFollower> follower;
+    if (outOfReach) {
+        QVERIFY(server.listeningPort() != 0);
+        // The follower's thread reads where the server is as it first looks.
+        const QByteArray scheduler = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", server.cupsServer());
+        const auto back = qScopeGuard([&] { qputenv("CUPS_SERVER", scheduler); });
+        follower = std::make_unique<print::JobFollower>(100ms, 20s);
+        for (int job = 1; job <= 30; ++job) {
+            follower->follow({job, "muta"});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.someoneIsConnecting(), 10000);
+    } else {
+        addTestQueue(QStringLiteral("muta"), QStringLiteral("slow"));
+        follower = std::make_unique<print::JobFollower>(100ms, 20s);
+        const int job = printOn(QStringLiteral("muta"), *follower, 1, 4);
+        QVERIFY(job > 0);
+        for (int more = 1; more < 30; ++more) {
+            follower->follow({job, "muta"});
+        }
+        scheduler.freeze();
+        QTest::qWait(300); // a look is now waiting for the scheduler
     }
-    scheduler.freeze();
-    const auto thaw = qScopeGuard([this] { scheduler.thaw(); });
-    QTest::qWait(300); // a look is now waiting for the scheduler
+    const auto thaw = qScopeGuard([&] {
+        if (!outOfReach) {
+            scheduler.thaw();
+        }
+    });
     const qsizetype threadsWithTheFollower = threadsOfThisProcess();
 
     QElapsedTimer clock;

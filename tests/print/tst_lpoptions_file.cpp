@@ -4,15 +4,98 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <climits>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// What this process asks of the file system to make a save last: every fsync and rename of the
+// process passes through the definitions below on its way to the kernel. A test records their
+// order (no power cut can be staged to show it), or acts at the moment of a rename, as another
+// program or a kill would.
+class FileSystemWatch {
+public:
+    void startRecording() {
+        const std::lock_guard guard(lock);
+        steps.clear();
+        recording = true;
+    }
+    std::vector<std::string> stopRecording() {
+        const std::lock_guard guard(lock);
+        recording = false;
+        return std::exchange(steps, {});
+    }
+    void record(std::string step) {
+        const std::lock_guard guard(lock);
+        if (recording) {
+            steps.push_back(std::move(step));
+        }
+    }
+    // `action` runs once, just before the next rename is made.
+    void atNextRename(std::function<void()> action) {
+        const std::lock_guard guard(lock);
+        beforeRename = std::move(action);
+    }
+    std::function<void()> takeRenameAction() {
+        const std::lock_guard guard(lock);
+        return std::exchange(beforeRename, nullptr);
+    }
+
+private:
+    std::mutex lock;
+    bool recording = false;
+    std::vector<std::string> steps; // "fsync PATH", "rename FROM TO"
+    std::function<void()> beforeRename;
+};
+
+FileSystemWatch& watch() {
+    static FileSystemWatch theWatch;
+    return theWatch;
+}
+
+std::string pathOf(int fd) {
+    char path[PATH_MAX];
+    const ssize_t length =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "(unknown)";
+}
+
+} // namespace
+
+extern "C" int fsync(int fd) {
+    watch().record("fsync " + pathOf(fd));
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd) {
+    watch().record("fsync " + pathOf(fd));
+    return static_cast<int>(syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (const std::function<void()> action = watch().takeRenameAction()) {
+        action();
+    }
+    watch().record(std::string("rename ") + from + " " + to);
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace {
 
@@ -27,6 +110,17 @@ std::string manyDestinations() {
         text += "Dest Stampante" + std::to_string(printer) + "/copia sides=two-sided\n";
     }
     return text;
+}
+
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+// A user other than the one running the tests, for files that are not this user's own.
+std::optional<User> anotherUser() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? std::optional(User{nobody->pw_uid, nobody->pw_gid}) : std::nullopt;
 }
 
 int destinationLines(const QByteArray& text) {
@@ -50,6 +144,7 @@ private slots:
     void fileThatCannotBeReadSafelyIsRefused();
     void replacingKeepsTheLinkAndTheMode();
     void replacingThroughALinkToSomethingElseIsRefused();
+    void replacingAReadOnlyFileIsRefused_data();
     void replacingAReadOnlyFileIsRefused();
     void aChangeWhileTheSaveIsWrittenIsKept_data();
     void aChangeWhileTheSaveIsWrittenIsKept();
@@ -57,6 +152,9 @@ private slots:
     void aSecondSaveWaitsForTheFirst();
     void twoSavesAtOnceBothSurvive();
     void aSaveWhileAnotherProgramRewritesTheFileInPlace();
+    void aSaveIsOnTheDiskBeforeItEnds();
+    void aLeftoverOfAKilledSaveIsRemovedByTheNext();
+    void aUsersFileSavedByRootStaysTheirs();
 
 private:
     QString path(const char* name) const { return folder->filePath(QString::fromLatin1(name)); }
@@ -249,19 +347,56 @@ void TestLpoptionsFile::replacingThroughALinkToSomethingElseIsRefused() {
     QVERIFY(!QFile::exists(path("nothing")));
 }
 
-// A file the user made read-only is not replaced, though its folder could take a new one.
+void TestLpoptionsFile::replacingAReadOnlyFileIsRefused_data() {
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("ownedByAnother");
+    QTest::addColumn<bool>("asRoot");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("read-only, as a user")
+        << 0444u << false << false << "di sola lettura (permessi 0444)";
+    QTest::newRow("read-only, as root")
+        << 0444u << false << true << "di sola lettura (permessi 0444)";
+    QTest::newRow("readable by its owner only, as root")
+        << 0400u << false << true << "di sola lettura (permessi 0400)";
+    QTest::newRow("another user's, as a user") << 0644u << true << false << "Permission denied";
+}
+
+// A file the user made read-only is not replaced, though its folder could take a new one, and
+// root is no exception; nor is another user's file that this user may not write.
 void TestLpoptionsFile::replacingAReadOnlyFileIsRefused() {
+    QFETCH(uint, mode);
+    QFETCH(bool, ownedByAnother);
+    QFETCH(bool, asRoot);
+    QFETCH(QString, said);
+
+    if ((asRoot || ownedByAnother) && geteuid() != 0) {
+        QSKIP("root is needed to save as root, or to give the file to another user");
+    }
     write("lpoptions", "Dest Sala a=1\n");
-    QCOMPARE(chmod(pathText("lpoptions").c_str(), 0444), 0);
-    const WithoutFileOverride asAUser;
+    QCOMPARE(chmod(pathText("lpoptions").c_str(), mode), 0);
+    if (ownedByAnother) {
+        const std::optional<User> other = anotherUser();
+        QVERIFY2(other, "no user «nobody» on this machine");
+        QCOMPARE(chown(pathText("lpoptions").c_str(), other->uid, other->gid), 0);
+    }
+    std::optional<WithoutFileOverride> asAUser;
+    if (!asRoot) {
+        asAUser.emplace();
+    }
     try {
         print::replaceOptionsFile(pathText("lpoptions"),
                                   [](std::string_view) { return std::string("Dest A\n"); });
         QFAIL("replaced");
     } catch (const print::PrintError& error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains("non si possono salvare"), error.what());
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(path("lpoptions") + " non si possono salvare") &&
+                     message.contains(said),
+                 error.what());
     }
     QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\n"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"lpoptions"});
 }
 
 namespace {
@@ -278,24 +413,37 @@ void writeInPlace(const std::string& path, std::string_view text) {
 
 void TestLpoptionsFile::aChangeWhileTheSaveIsWrittenIsKept_data() {
     QTest::addColumn<bool>("inPlace");
-    QTest::newRow("in place, as lpoptions writes") << true;
-    QTest::newRow("by a new file renamed over it, as an editor writes") << false;
+    QTest::addColumn<bool>("atTheRename");
+    QTest::newRow("in place, as lpoptions writes") << true << false;
+    QTest::newRow("by a new file renamed over it, as an editor writes") << false << false;
+    QTest::newRow("in place, as the save's rename is made") << true << true;
 }
 
-// Another program writes the file after the save has read it: the save starts again from what
-// that program wrote, and both are kept.
+// Another program writes the file after the save has read it, or into the old file while the
+// new one is renamed over it: the save starts again from what that program wrote, both are
+// kept, and no temporary file is left.
 void TestLpoptionsFile::aChangeWhileTheSaveIsWrittenIsKept() {
     QFETCH(bool, inPlace);
+    QFETCH(bool, atTheRename);
     write("lpoptions", "Dest Sala a=1\n");
     const std::string file = pathText("lpoptions");
-    int edits = 0;
     bool renamed = true;
-    print::replaceOptionsFile(file, [&](std::string_view text) {
-        if (edits++ == 0 && inPlace) {
+    const auto otherProgram = [&] {
+        if (inPlace) {
             writeInPlace(file, "Dest Sala a=1\nDest Casa b=2\n");
-        } else if (edits == 1) {
+        } else {
             write("edited", "Dest Sala a=1\nDest Casa b=2\n");
             renamed = rename(pathText("edited").c_str(), file.c_str()) == 0;
+        }
+    };
+    if (atTheRename) {
+        watch().atNextRename(otherProgram);
+    }
+    const auto disarm = qScopeGuard([] { watch().atNextRename(nullptr); });
+    int edits = 0;
+    print::replaceOptionsFile(file, [&](std::string_view text) {
+        if (edits++ == 0 && !atTheRename) {
+            otherProgram();
         }
         return print::withDestinationOptions(text, "Ufficio", correctionOptions);
     });
@@ -303,6 +451,8 @@ void TestLpoptionsFile::aChangeWhileTheSaveIsWrittenIsKept() {
     QCOMPARE(edits, 2);
     QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\nDest Casa b=2\nDest Ufficio "
                                                "cartelle-offset-x=1.5 cartelle-offset-y=-2\n"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"lpoptions"});
 }
 
 // The other program is caught halfway through its writing: the save waits for the whole text
@@ -431,6 +581,141 @@ void TestLpoptionsFile::aSaveWhileAnotherProgramRewritesTheFileInPlace() {
     QVERIFY2(added.isEmpty() || (added.startsWith("Dest Ufficio cartelle-offset-x=") &&
                                  added.count('\n') == 1 && added.endsWith('\n')),
              added.constData());
+}
+
+// A save is on the disk before it is said: the new text is flushed before the rename puts it
+// in place, and the folder after the rename, so that a power cut leaves neither an empty file
+// nor the old one. The new file is made beside the old one: /tmp is often another file system,
+// and a rename does not cross file systems.
+void TestLpoptionsFile::aSaveIsOnTheDiskBeforeItEnds() {
+    write("lpoptions", "Dest Sala a=1\n");
+    const QString here = QDir(folder->path()).canonicalPath();
+    watch().startRecording();
+    const auto stop = qScopeGuard([] { watch().stopRecording(); });
+    print::replaceOptionsFile(pathText("lpoptions"), [](std::string_view text) {
+        return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+    });
+    QStringList steps;
+    for (const std::string& step : watch().stopRecording()) {
+        steps << QString::fromStdString(step);
+    }
+
+    static const QRegularExpression renamed(QStringLiteral("^rename (.*) (.*)$"));
+    const QRegularExpressionMatch rename = renamed.match(steps.filter(renamed).value(0));
+    QVERIFY2(rename.hasMatch(), qPrintable(steps.join('\n')));
+    const QString temporary = rename.captured(1);
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(here) + "/\\.lpoptions-\\w{6}$")
+                 .match(temporary)
+                 .hasMatch(),
+             qPrintable(temporary));
+    QCOMPARE(steps,
+             (QStringList{"fsync " + temporary, "rename " + temporary + " " + here + "/lpoptions",
+                          "fsync " + here}));
+}
+
+// A save killed between its temporary file and the rename leaves that file, a whole copy of the
+// new text, in the folder; the next save takes it away, and leaves alone every other file of
+// the folder, of a name like it or not.
+void TestLpoptionsFile::aLeftoverOfAKilledSaveIsRemovedByTheNext() {
+    write("lpoptions", "Dest Sala a=1\n");
+    const std::string file = pathText("lpoptions");
+    const pid_t saver = fork();
+    QVERIFY(saver >= 0);
+    if (saver == 0) {
+        watch().atNextRename([] { raise(SIGKILL); });
+        try {
+            print::replaceOptionsFile(file, [](std::string_view text) {
+                return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+            });
+        } catch (const print::PrintError& error) {
+            std::fprintf(stderr, "the save to be killed: %s\n", error.what());
+        }
+        _exit(1); // the save was not killed at its rename
+    }
+    int status = 0;
+    QCOMPARE(waitpid(saver, &status, 0), saver);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+             qPrintable(QString::number(status)));
+    const QDir here(folder->path());
+    const QStringList leftovers =
+        here.entryList({QStringLiteral(".lpoptions-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers.size(), 1);
+    QCOMPARE(
+        contents(leftovers.first().toLatin1().constData()),
+        QByteArray("Dest Sala a=1\nDest Ufficio cartelle-offset-x=1.5 cartelle-offset-y=-2\n"));
+    QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\n"));
+
+    const QStringList others{".lpoptions-12345", ".lpoptions-1234567", ".lpoptions-12_456",
+                             "lpoptions-123456", ".lpoptions.bak"};
+    for (const QString& name : others) {
+        write(name.toLatin1().constData(), "Dest Sala a=1\n");
+    }
+    QVERIFY(here.mkdir(QStringLiteral(".lpoptions-folder")));
+    QVERIFY(QFile::link(path(".lpoptions.bak"), path(".lpoptions-linked")));
+    print::replaceOptionsFile(file, [](std::string_view text) {
+        return print::withDestinationOptions(text, "Casa", correctionOptions);
+    });
+
+    QStringList expected = others;
+    expected << ".lpoptions-folder"
+             << ".lpoptions-linked"
+             << "lpoptions";
+    expected.sort();
+    QCOMPARE(here.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             expected);
+    QCOMPARE(contents("lpoptions"),
+             QByteArray("Dest Sala a=1\nDest Casa cartelle-offset-x=1.5 cartelle-offset-y=-2\n"));
+}
+
+// A user's file saved by root (through sudo) stays the user's, with its mode, so that the user's
+// own next save, in a process of that user, is not refused.
+void TestLpoptionsFile::aUsersFileSavedByRootStaysTheirs() {
+    if (geteuid() != 0) {
+        QSKIP("root is needed to save another user's file");
+    }
+    const std::optional<User> user = anotherUser();
+    QVERIFY2(user, "no user «nobody» on this machine");
+    write("lpoptions", "Dest Sala a=1\n");
+    const std::string file = pathText("lpoptions");
+    QCOMPARE(chmod(file.c_str(), 0600), 0);
+    QCOMPARE(chown(file.c_str(), user->uid, user->gid), 0);
+    QCOMPARE(chown(folder->path().toLocal8Bit().constData(), user->uid, user->gid), 0);
+
+    print::replaceOptionsFile(file, [](std::string_view text) {
+        return print::withDestinationOptions(text, "Ufficio", correctionOptions);
+    });
+    struct stat about = {};
+    QCOMPARE(stat(file.c_str(), &about), 0);
+    QCOMPARE(about.st_uid, user->uid);
+    QCOMPARE(about.st_gid, user->gid);
+    QCOMPARE(about.st_mode & 07777, 0600u);
+
+    // The user's save, from the folder itself: the folders above it may be closed to that user.
+    const pid_t saver = fork();
+    QVERIFY(saver >= 0);
+    if (saver == 0) {
+        if (chdir(folder->path().toLocal8Bit().constData()) != 0 || setgroups(0, nullptr) != 0 ||
+            setgid(user->gid) != 0 || setuid(user->uid) != 0) {
+            _exit(2);
+        }
+        try {
+            print::replaceOptionsFile("lpoptions", [](std::string_view text) {
+                return print::withDestinationOptions(text, "Casa", correctionOptions);
+            });
+        } catch (const print::PrintError& error) {
+            std::fprintf(stderr, "the user's save: %s\n", error.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(saver, &status, 0), saver);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
+    QCOMPARE(contents("lpoptions"), QByteArray("Dest Sala a=1\n"
+                                               "Dest Ufficio cartelle-offset-x=1.5 "
+                                               "cartelle-offset-y=-2\n"
+                                               "Dest Casa cartelle-offset-x=1.5 "
+                                               "cartelle-offset-y=-2\n"));
 }
 
 QTEST_GUILESS_MAIN(TestLpoptionsFile)

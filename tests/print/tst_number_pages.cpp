@@ -2,6 +2,7 @@
 #include "print/embedded_font.h"
 #include "print/number_pages.h"
 #include "print/pdf_pages.h"
+#include "print/pdf_syntax.h"
 #include "print/print_error.h"
 #include "print/system_printer.h"
 #include "tests/support/expected_cards.h"
@@ -44,6 +45,8 @@ private slots:
     void anotherFileOfTheSameFamilyIsNeverEmbedded();
     void deviceThatTakesPartOfEachWriteGetsTheWholeDocument();
     void pagesInHandAreBoundedWhenThePoolFallsBehind();
+    void crossReferenceAddressesTenGigabytesAndNoMore_data();
+    void crossReferenceAddressesTenGigabytesAndNoMore();
 
 private:
     QString pathOf(const QString& name) const { return folder.filePath(name); }
@@ -449,6 +452,39 @@ void TestNumberPages::pagesInHandAreBoundedWhenThePoolFallsBehind() {
     QVERIFY2(written >= count - (2 * threads + 1) * 16, qPrintable(QString::number(written)));
     release.release(threads);
     QVERIFY(pages.finish());
+}
+
+void TestNumberPages::crossReferenceAddressesTenGigabytesAndNoMore_data() {
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("entry"); // empty where the document is refused
+
+    QTest::newRow("a small document") << qint64(15) << QByteArray("0000000015 00000 n \n");
+    QTest::newRow("the last place ten digits give")
+        << qint64(9'999'999'999) << QByteArray("9999999999 00000 n \n");
+    QTest::newRow("one byte past it") << qint64(10'000'000'000) << QByteArray();
+    QTest::newRow("far past it") << qint64(123'456'789'012'345) << QByteArray();
+}
+
+// The table gives each object's place in ten digits: the last place it can give is written in
+// full, one past it refuses the document rather than write a place that readers misread. The
+// offsets are given to the table's writer directly, so that no test writes 10 GB.
+void TestNumberPages::crossReferenceAddressesTenGigabytesAndNoMore() {
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, entry);
+
+    QByteArray table;
+    try {
+        print::writeCrossReference({0, 9, offset}, [&](std::string_view piece) {
+            table.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        });
+        QVERIFY2(!entry.isEmpty(), table.constData());
+    } catch (const print::PrintError& error) {
+        QVERIFY2(entry.isEmpty(), error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).contains("supera i 10 GB"), error.what());
+        QCOMPARE(table, QByteArray());
+        return;
+    }
+    QCOMPARE(table, "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n" + entry);
 }
 
 QTEST_MAIN(TestNumberPages)

@@ -6,6 +6,7 @@
 #include "tests/support/forwarding_surface.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
+#include "tests/support/server_out_of_reach.h"
 #include "tests/support/test_backend.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@ private slots:
     void secondPressDuringALongRunPrintsOnce();
     void jobToldAfterTheRunLeavesTheWindowFree();
     void paperRunOutIsToldInOneBox();
+    void exitWhileAJobIsFollowedEndsAtOnce_data();
     void exitWhileAJobIsFollowedEndsAtOnce();
 
 private:
@@ -185,25 +187,55 @@ void TestForm1Printing::jobToldAfterTheRunLeavesTheWindowFree() {
     QCOMPARE(shownJobMessages().size(), 2);
 }
 
-// A job is followed while the scheduler has stopped answering: "Esci" ends the program at once
-// all the same, and the follower does not hold its end.
+void TestForm1Printing::exitWhileAJobIsFollowedEndsAtOnce_data() {
+    QTest::addColumn<bool>("outOfReach");
+    QTest::newRow("the scheduler has stopped answering") << false;
+    QTest::newRow("a print server out of reach is being connected to") << true;
+}
+
+// A job is followed while the scheduler has stopped answering, or while the look at it is still
+// connecting to a print server out of reach: "Esci" ends the program at once all the same, and
+// the follower does not hold its end.
 void TestForm1Printing::exitWhileAJobIsFollowedEndsAtOnce() {
-    QVERIFY(scheduler.runCommand("lpadmin", {"-p", "lenta", "-E", "-v", "cartelle-test:slow"})
-                .isEmpty());
-    QVERIFY(scheduler.makeDefault(QStringLiteral("lenta")).isEmpty());
-    auto follower = std::make_unique<print::JobFollower>(100ms, 20s);
-    auto window =
-        std::make_unique<Form1>(print::makeSystemPrinter(5s, follower.get()), follower.get());
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTest::mouseClick(window->findChild<QPushButton*>("cmdStampa"), Qt::LeftButton);
-    QCOMPARE(follower->following(), std::size_t{1});
-    scheduler.freeze();
-    const auto thaw = qScopeGuard([this] {
-        scheduler.thaw();
-        scheduler.makeDefault(QStringLiteral("cartelle"));
+    QFETCH(bool, outOfReach);
+    ServerOutOfReach server;
+    std::unique_ptr<print::JobFollower> follower;
+    std::unique_ptr<Form1> window;
+    const auto openWindow = [&] {
+        follower = std::make_unique<print::JobFollower>(100ms, 20s);
+        window =
+            std::make_unique<Form1>(print::makeSystemPrinter(5s, follower.get()), follower.get());
+        window->show();
+    };
+    if (outOfReach) {
+        QVERIFY(server.listeningPort() != 0);
+        // The follower's thread reads where the server is as it first looks.
+        const QByteArray scheduler = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", server.cupsServer());
+        const auto back = qScopeGuard([&] { qputenv("CUPS_SERVER", scheduler); });
+        openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        follower->follow({1, "lenta"});
+        QTRY_VERIFY_WITH_TIMEOUT(server.someoneIsConnecting(), 10000);
+    } else {
+        QVERIFY(scheduler.runCommand("lpadmin", {"-p", "lenta", "-E", "-v", "cartelle-test:slow"})
+                    .isEmpty());
+        QVERIFY(scheduler.makeDefault(QStringLiteral("lenta")).isEmpty());
+        openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(window->findChild<QPushButton*>("cmdStampa"), Qt::LeftButton);
+        QCOMPARE(follower->following(), std::size_t{1});
+        scheduler.freeze();
+    }
+    const auto thaw = qScopeGuard([&] {
+        if (!outOfReach) {
+            scheduler.thaw();
+            scheduler.makeDefault(QStringLiteral("cartelle"));
+        }
     });
-    QTest::qWait(300); // a look at the job now waits for the scheduler
+    if (!outOfReach) {
+        QTest::qWait(300); // a look at the job now waits for the scheduler
+    }
 
     QElapsedTimer clock;
     clock.start();
