@@ -1,9 +1,9 @@
 #include "allineamento/alignment_window.h"
 
+#include "cups/job_messages.h"
+#include "cups/printer_destination.h"
 #include "keyboard/alt_letters.h"
 #include "print/cups_sink.h"
-#include "print/job_messages.h"
-#include "print/printer_destination.h"
 #include "print/test_page.h"
 
 #include <QFormLayout>

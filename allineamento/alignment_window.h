@@ -1,8 +1,8 @@
 #pragma once
 
-#include "print/correction.h"
-#include "print/job_follower.h"
-#include "print/printer_destination.h"
+#include "cups/job_follower.h"
+#include "cups/printer_destination.h"
+#include "layout/correction.h"
 
 #include <QWidget>
 

@@ -8,8 +8,8 @@
 // the best of three runs and of three floors, the run's time in floors, and the run's cards per
 // second.
 
-#include "print/cups_delivery.h"
-#include "print/printer_destination.h"
+#include "cups/cups_delivery.h"
+#include "cups/printer_destination.h"
 #include "print/system_printer.h"
 #include "tests/support/private_scheduler.h"
 #include "ui/form1.h"

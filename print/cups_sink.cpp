@@ -1,7 +1,7 @@
 #include "print/cups_sink.h"
 
-#include "print/cups_delivery.h"
-#include "print/print_error.h"
+#include "cups/cups_delivery.h"
+#include "layout/print_error.h"
 
 #include <QDir>
 #include <QScopeGuard>

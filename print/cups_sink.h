@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cups/job_follower.h"
+#include "cups/printer_destination.h"
 #include "print/document_sink.h"
-#include "print/job_follower.h"
-#include "print/printer_destination.h"
 
 #include <QTemporaryFile>
 

@@ -1,6 +1,6 @@
 #include "print/document_sink.h"
 
-#include "print/print_error.h"
+#include "layout/print_error.h"
 
 #include <QFile>
 #include <QFileDevice>

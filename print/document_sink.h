@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/correction.h"
+#include "layout/correction.h"
 
 #include <QString>
 #include <QtGlobal>

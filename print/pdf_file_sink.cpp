@@ -1,6 +1,6 @@
 #include "print/pdf_file_sink.h"
 
-#include "print/print_error.h"
+#include "layout/print_error.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

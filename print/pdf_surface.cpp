@@ -1,7 +1,7 @@
 #include "print/pdf_surface.h"
 
-#include "print/print_error.h"
-#include "print/tenths_text.h"
+#include "layout/print_error.h"
+#include "layout/tenths_text.h"
 
 #include <cmath>
 #include <iterator>

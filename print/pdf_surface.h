@@ -1,7 +1,7 @@
 #pragma once
 
+#include "pdf/number_pages.h"
 #include "print/document_sink.h"
-#include "print/number_pages.h"
 #include "print/print_surface.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "print/test_page.h"
 
+#include "layout/print_error.h"
+#include "pdf/pdf_pages.h"
 #include "print/card_printer.h"
-#include "print/pdf_pages.h"
-#include "print/print_error.h"
 
 #include <QIODevice>
 

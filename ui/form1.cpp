@@ -1,6 +1,6 @@
 #include "ui/form1.h"
 
-#include "print/job_messages.h"
+#include "cups/job_messages.h"
 
 #include <QCoreApplication>
 #include <QEvent>

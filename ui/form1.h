@@ -1,7 +1,7 @@
 #pragma once
 
+#include "cups/job_follower.h"
 #include "print/card_printer.h"
-#include "print/job_follower.h"
 #include "print/print_surface.h"
 
 #include <QWidget>

@@ -1,5 +1,5 @@
+#include "cups/job_follower.h"
 #include "italian/qt_texts.h"
-#include "print/job_follower.h"
 #include "print/system_printer.h"
 #include "ui/form1.h"
 

@@ -1,6 +1,6 @@
 #include "allineamento/alignment_window.h"
-#include "print/lpoptions_file.h"
-#include "print/printer_destination.h"
+#include "cups/lpoptions_file.h"
+#include "cups/printer_destination.h"
 #include "tests/support/pdf_reader.h"
 #include "tests/support/private_scheduler.h"
 #include "tests/support/without_file_override.h"

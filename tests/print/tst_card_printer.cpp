@@ -1,7 +1,7 @@
 #include "print/card_printer.h"
 
+#include "layout/print_error.h"
 #include "print/generated_cards.h"
-#include "print/print_error.h"
 #include "tests/support/expected_cards.h"
 #include "tests/support/recording_surface.h"
 

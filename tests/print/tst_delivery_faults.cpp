@@ -1,5 +1,5 @@
+#include "layout/print_error.h"
 #include "print/card_printer.h"
-#include "print/print_error.h"
 #include "print/system_printer.h"
 #include "tests/support/faulty_proxy.h"
 #include "tests/support/forwarding_surface.h"

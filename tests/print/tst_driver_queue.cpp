@@ -1,5 +1,5 @@
+#include "layout/print_error.h"
 #include "print/card_printer.h"
-#include "print/print_error.h"
 #include "print/system_printer.h"
 #include "tests/support/expected_cards.h"
 #include "tests/support/pdf_reader.h"

@@ -1,5 +1,5 @@
+#include "layout/correction.h"
 #include "print/card_printer.h"
-#include "print/correction.h"
 #include "print/cups_sink.h"
 #include "print/test_page.h"
 #include "tests/support/expected_cards.h"

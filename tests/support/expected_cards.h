@@ -2,7 +2,7 @@
 
 #include "cards/card_state.h"
 #include "cards/mt19937_source.h"
-#include "print/correction.h"
+#include "layout/correction.h"
 
 #include <QString>
 #include <QStringList>

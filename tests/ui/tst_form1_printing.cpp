@@ -1,6 +1,6 @@
 #include "ui/form1.h"
 
-#include "print/job_follower.h"
+#include "cups/job_follower.h"
 #include "print/system_printer.h"
 #include "tests/support/expected_cards.h"
 #include "tests/support/forwarding_surface.h"

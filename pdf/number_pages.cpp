@@ -1,7 +1,7 @@
-#include "print/number_pages.h"
+#include "pdf/number_pages.h"
 
-#include "print/pdf_syntax.h"
-#include "print/print_error.h"
+#include "layout/print_error.h"
+#include "pdf/pdf_syntax.h"
 
 #include <QDateTime>
 #include <QGlyphRun>

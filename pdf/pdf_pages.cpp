@@ -1,6 +1,6 @@
-#include "print/pdf_pages.h"
+#include "pdf/pdf_pages.h"
 
-#include "print/print_error.h"
+#include "layout/print_error.h"
 
 #include <QPageLayout>
 #include <QPageSize>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/correction.h"
-#include "print/number_layout.h"
+#include "layout/correction.h"
+#include "layout/number_layout.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/printer_destination.h"
+#include "cups/printer_destination.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
-#include "print/page_content.h"
+#include "pdf/page_content.h"
 
-#include "print/pdf_syntax.h"
+#include "pdf/pdf_syntax.h"
 
 namespace print {
 

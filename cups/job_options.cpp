@@ -1,6 +1,6 @@
-#include "print/job_options.h"
+#include "cups/job_options.h"
 
-#include "print/correction.h"
+#include "layout/correction.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/correction.h"
-#include "print/cups_connection.h"
+#include "cups/cups_connection.h"
+#include "layout/correction.h"
 
 #include <cups/cups.h>
 

@@ -1,6 +1,6 @@
-#include "print/pdf_syntax.h"
+#include "pdf/pdf_syntax.h"
 
-#include "print/print_error.h"
+#include "layout/print_error.h"
 
 // The input that zlib reads is const.
 #define ZLIB_CONST

@@ -1,7 +1,7 @@
-#include "print/embedded_font.h"
+#include "pdf/embedded_font.h"
 
-#include "print/pdf_syntax.h"
-#include "print/print_error.h"
+#include "layout/print_error.h"
+#include "pdf/pdf_syntax.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>

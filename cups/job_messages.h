@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/job_follower.h"
+#include "cups/job_follower.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "print/number_layout.h"
+#include "layout/number_layout.h"
 
 #include <QFont>
 #include <QString>

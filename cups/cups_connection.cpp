@@ -1,6 +1,6 @@
-#include "print/cups_connection.h"
+#include "cups/cups_connection.h"
 
-#include "print/tenths_text.h"
+#include "layout/tenths_text.h"
 
 #include <cstring>
 

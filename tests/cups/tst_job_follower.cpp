@@ -1,5 +1,5 @@
+#include "cups/job_follower.h"
 #include "print/card_printer.h"
-#include "print/job_follower.h"
 #include "print/system_printer.h"
 #include "tests/support/private_scheduler.h"
 #include "tests/support/server_out_of_reach.h"

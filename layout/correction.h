@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/tenths_text.h"
+#include "layout/tenths_text.h"
 
 #include <cups/cups.h>
 

@@ -1,5 +1,5 @@
-#include "print/lpoptions_file.h"
-#include "print/print_error.h"
+#include "cups/lpoptions_file.h"
+#include "layout/print_error.h"
 #include "tests/support/without_file_override.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "print/tenths_text.h"
+#include "layout/tenths_text.h"
 
 #include <cstdlib>
 

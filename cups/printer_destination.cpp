@@ -1,6 +1,6 @@
-#include "print/printer_destination.h"
+#include "cups/printer_destination.h"
 
-#include "print/lpoptions_file.h"
+#include "cups/lpoptions_file.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "print/correction.h"
+#include "layout/correction.h"
 
-#include "print/print_error.h"
+#include "layout/print_error.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "print/job_follower.h"
+#include "cups/job_follower.h"
 
-#include "print/cups_connection.h"
+#include "cups/cups_connection.h"
 
 #include <cups/cups.h>
 

@@ -1,6 +1,6 @@
-#include "print/lpoptions_file.h"
+#include "cups/lpoptions_file.h"
 
-#include "print/print_error.h"
+#include "layout/print_error.h"
 
 #include <algorithm>
 #include <array>

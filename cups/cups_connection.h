@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/print_error.h"
+#include "layout/print_error.h"
 
 #include <cups/cups.h>
 

@@ -1,8 +1,8 @@
-#include "print/cups_delivery.h"
+#include "cups/cups_delivery.h"
 
-#include "print/cups_connection.h"
-#include "print/job_options.h"
-#include "print/print_error.h"
+#include "cups/cups_connection.h"
+#include "cups/job_options.h"
+#include "layout/print_error.h"
 
 #include <QIODevice>
 

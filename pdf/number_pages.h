@@ -1,9 +1,9 @@
 #pragma once
 
-#include "print/correction.h"
-#include "print/embedded_font.h"
-#include "print/number_layout.h"
-#include "print/page_content.h"
+#include "layout/correction.h"
+#include "layout/number_layout.h"
+#include "pdf/embedded_font.h"
+#include "pdf/page_content.h"
 
 #include <QBuffer>
 #include <QFont>
