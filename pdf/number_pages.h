@@ -1,8 +1,8 @@
 #pragma once
 
 #include "layout/correction.h"
-#include "layout/number_layout.h"
 #include "pdf/embedded_font.h"
+#include "pdf/number_layout.h"
 #include "pdf/page_content.h"
 
 #include <QBuffer>

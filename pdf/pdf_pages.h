@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layout/correction.h"
-#include "layout/number_layout.h"
+#include "pdf/number_layout.h"
 
 #include <QFont>
 #include <QPainter>

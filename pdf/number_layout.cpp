@@ -1,4 +1,4 @@
-#include "layout/number_layout.h"
+#include "pdf/number_layout.h"
 
 #include <QFont>
 #include <QString>
