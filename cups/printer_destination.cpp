@@ -1,6 +1,8 @@
 #include "cups/printer_destination.h"
 
 #include "cups/lpoptions_file.h"
+#include "layout/print_error.h"
+#include "layout/tenths_text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,36 @@
 #include <unistd.h>
 
 namespace print {
+
+std::string destinationName(const cups_dest_t& destination) {
+    std::string name = destination.name;
+    if (destination.instance) {
+        name += std::string("/") + destination.instance;
+    }
+    return name;
+}
+
+Correction correctionOf(const std::string& name, int count, cups_option_t* options) {
+    Correction correction;
+    for (const CorrectionValue& value : correctionValues) {
+        const char* text = cupsGetOption(value.option, count, options);
+        if (!text) {
+            continue;
+        }
+        const std::optional<std::int32_t> tenths = validTenths(value, text);
+        if (!tenths) {
+            throw PrintError("La correzione della stampante «" + name +
+                             "» non è valida: " + value.option + "=" + text +
+                             " (serve un numero da " + tenthsText(-value.limitTenths) + " a " +
+                             tenthsText(value.limitTenths) + " " + value.unit +
+                             ", con al più un decimale). Correggerla con Allineamento cartelle."
+                             "\nPer chi gestisce il computer: «lpoptions -p " +
+                             name + " -o " + value.option + "=0».");
+        }
+        correction.*value.field = *tenths;
+    }
+    return correction;
+}
 
 namespace {
 

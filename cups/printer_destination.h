@@ -13,6 +13,14 @@
 
 namespace print {
 
+// The destination's name as CUPS writes it: "printer" or "printer/instance".
+std::string destinationName(const cups_dest_t& destination);
+
+// The correction that the options of the destination `name` hold; a value that is not set is
+// 0. Throws PrintError naming the destination, the option and its value when a value is not a
+// number with at most one decimal or lies beyond its limit.
+Correction correctionOf(const std::string& name, int count, cups_option_t* options);
+
 // The options that the lpoptions files keep for one destination, the user's over the machine's,
 // read by the program itself: libcups reads lines of at most 8 kB, and says nothing of a file
 // it cannot read.

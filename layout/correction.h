@@ -2,8 +2,6 @@
 
 #include "layout/tenths_text.h"
 
-#include <cups/cups.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -69,15 +67,7 @@ std::optional<std::int32_t> validTenths(const CorrectionValue& value, std::strin
 // The limits of a value for a person, with a true minus sign: "da −10 a +10 mm".
 std::string limitsText(const CorrectionValue& value);
 
-// The correction that the options of the destination `name` hold; a value that is not set is
-// 0. Throws PrintError naming the destination, the option and its value when a value is not a
-// number with at most one decimal or lies beyond its limit.
-Correction correctionOf(const std::string& name, int count, cups_option_t* options);
-
 // The correction in words, for a person: "x +1,5 mm, y -0,3 mm, allungamento x 0 ‰, y +2 ‰".
 std::string correctionText(const Correction& correction);
-
-// The destination's name as CUPS writes it: "printer" or "printer/instance".
-std::string destinationName(const cups_dest_t& destination);
 
 } // namespace print
