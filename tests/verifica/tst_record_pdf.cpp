@@ -1,6 +1,7 @@
 #include "game/evening.h"
 #include "game/money.h"
 #include "italian/articles.h"
+#include "tests/support/temporary_home.h"
 #include "tests/verifica/record_reading.h"
 #include "verifica/record_pdf.h"
 
@@ -731,20 +732,8 @@ void TestRecordPdf::recordIsOfferedWhereDocumentsAreKept() {
     QFETCH(QStringList, folders);
     QFETCH(QString, named);
     QFETCH(QString, offered);
-    QTemporaryDir home;
+    const TemporaryHome home;
     QVERIFY(home.isValid());
-    const QByteArray homeBefore = qgetenv("HOME");
-    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", homeBefore);
-        if (configBefore.isNull()) {
-            qunsetenv("XDG_CONFIG_HOME");
-        } else {
-            qputenv("XDG_CONFIG_HOME", configBefore);
-        }
-    });
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
     QDir at(home.path());
     for (const QString& folder : folders) {
         QVERIFY(at.mkpath(folder));

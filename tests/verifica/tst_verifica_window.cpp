@@ -2,6 +2,7 @@
 #include "game/winners.h"
 #include "italian/articles.h"
 #include "italian/qt_texts.h"
+#include "tests/support/temporary_home.h"
 #include "verifica/hall_screen.h"
 #include "verifica/verifica_window.h"
 
@@ -118,9 +119,9 @@ private:
             }
         }
     }
-    // A click on a drawn number asks before it takes it back; the answer is given here, and
-    // the question returned.
-    QString takeBack(int number, QMessageBox::StandardButton answer = QMessageBox::Yes) {
+    // Presses the button, which asks a question, answers the question once it is open, and
+    // returns it.
+    QString answered(QMessageBox::StandardButton answer, const QString& button) {
         QString asked;
         QTimer::singleShot(0, window.get(), [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -128,8 +129,13 @@ private:
             asked = box->text();
             box->button(answer)->click();
         });
-        clickNumber(number);
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
         return asked;
+    }
+    // A click on a drawn number asks before it takes it back; the answer is given here, and
+    // the question returned.
+    QString takeBack(int number, QMessageBox::StandardButton answer = QMessageBox::Yes) {
+        return answered(answer, QStringLiteral("numero%1").arg(number));
     }
     void typeAndEnter(const char* field, const QString& typed) {
         auto* edit = control<QLineEdit>(field);
@@ -450,23 +456,13 @@ void TestVerificaWindow::cardsSoldAreFixedByTheFirstPrize() {
     QCOMPARE(field->text(), QStringLiteral("1-200"));
     QCOMPARE(evening().sold(), game::CardsSold(1, 200));
 
-    QTimer::singleShot(0, window.get(), [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        box->button(QMessageBox::Yes)->click();
-    });
-    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    answered(QMessageBox::Yes, "ritiraPremio");
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: ambo"));
     QVERIFY(field->isReadOnly());
     QVERIFY(control<QPlainTextEdit>("verbale")->toPlainText().contains(
         QStringLiteral("Cartelle vendute: dalla 1 alla 200 (200 cartelle)")));
 
-    QTimer::singleShot(0, window.get(), [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        box->button(QMessageBox::Yes)->click();
-    });
-    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    answered(QMessageBox::Yes, "nuovaPartita");
     QVERIFY(!field->isReadOnly());
     typeAndEnter("cartelleVendute", QStringLiteral("1-100"));
     QCOMPARE(evening().sold(), game::CardsSold(1, 100));
@@ -663,12 +659,7 @@ void TestVerificaWindow::recordShowsTheDrawAndThePastGames() {
                  "[0-9:]+\\n2\\. 56 alle")),
              qPrintable(record));
 
-    QTimer::singleShot(0, window.get(), [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        box->button(QMessageBox::Yes)->click();
-    });
-    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    answered(QMessageBox::Yes, "nuovaPartita");
     auto* games = window->findChild<QComboBox*>("partite");
     QCOMPARE(games->count(), 2);
     QCOMPARE(games->currentText(), QStringLiteral("Partita 2 (in corso)"));
@@ -684,13 +675,7 @@ void TestVerificaWindow::closedGameTakesNothingMore() {
     clickFirstOfRow(1, 2);
     const auto answerClosing = [&](QMessageBox::StandardButton answer) {
         QString asked;
-        QTimer::singleShot(0, window.get(), [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            asked = box->text();
-            box->button(answer)->click();
-        });
-        QTest::mouseClick(control<QPushButton>("chiudiPartita"), Qt::LeftButton);
+        asked = answered(answer, "chiudiPartita");
         return asked;
     };
     const QString question =
@@ -732,13 +717,7 @@ void TestVerificaWindow::closedGameTakesNothingMore() {
     QCOMPARE(control<QPlainTextEdit>("verbale")->toPlainText(), record);
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Partita chiusa"));
     QString asked;
-    QTimer::singleShot(0, window.get(), [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        asked = box->text();
-        box->button(QMessageBox::Yes)->click();
-    });
-    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    asked = answered(QMessageBox::Yes, "nuovaPartita");
     QCOMPARE(asked, QStringLiteral("Iniziare una nuova partita? La partita 1 (2 numeri estratti) è "
                                    "chiusa, e il suo verbale resta con la serata."));
     clickNumber(50);
@@ -928,13 +907,7 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
                               20000);
 
     QString asked;
-    QTimer::singleShot(0, window.get(), [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        asked = box->text();
-        box->button(QMessageBox::Yes)->click();
-    });
-    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    asked = answered(QMessageBox::Yes, "ritiraPremio");
     QCOMPARE(asked, QStringLiteral("Ritirare l'ambo alla cartella 1? Resta nel verbale come "
                                    "correzione, e il premio si assegna di nuovo."));
     QCOMPARE(text("messaggio"),
@@ -966,13 +939,7 @@ void TestVerificaWindow::prizeGivenByMistakeIsWithdrawn() {
     QCOMPARE(text("prossimoPremio"), QStringLiteral("Prossimo premio: quaterna"));
     const auto withdraw = [&] {
         QString question;
-        QTimer::singleShot(0, window.get(), [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            question = box->text();
-            box->button(QMessageBox::Yes)->click();
-        });
-        QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+        question = answered(QMessageBox::Yes, "ritiraPremio");
         return question;
     };
     QCOMPARE(withdraw(), QStringLiteral("Ritirare il terno alla cartella 1? Resta nel verbale come "
@@ -1023,13 +990,7 @@ void TestVerificaWindow::lastPrizeGivenAndWithdrawnInItsGender() {
     }
 
     QString asked;
-    QTimer::singleShot(0, window.get(), [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        asked = box->text();
-        box->button(QMessageBox::Yes)->click();
-    });
-    QTest::mouseClick(control<QPushButton>("ritiraPremio"), Qt::LeftButton);
+    asked = answered(QMessageBox::Yes, "ritiraPremio");
     QCOMPARE(asked, QStringLiteral("Ritirare la quaterna alla cartella 1? Resta nel verbale come "
                                    "correzione, e il premio si assegna di nuovo."));
     QCOMPARE(text("messaggio"), QStringLiteral("Ritirata la quaterna alla cartella 1: resta nel "
@@ -1114,12 +1075,7 @@ void TestVerificaWindow::moneyIsSetFromTheKeyboard() {
         text("problemaSoldi").startsWith(QStringLiteral("I soldi sono fissati dal primo premio")));
     const game::GameMoney money = saved();
 
-    QTimer::singleShot(0, window.get(), [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        box->button(QMessageBox::Yes)->click();
-    });
-    QTest::mouseClick(control<QPushButton>("nuovaPartita"), Qt::LeftButton);
+    answered(QMessageBox::Yes, "nuovaPartita");
     QCOMPARE(saved(), money);
     QVERIFY(!control<QLineEdit>("prezzo")->isReadOnly());
     QVERIFY(control<QCheckBox>("restoAllOrganizzazione")->isChecked());
@@ -1481,24 +1437,13 @@ void TestVerificaWindow::altKeyOfTheIdleStopTypesNothing() {
 // The record is exported where the user keeps documents, under the name offered; the message
 // says where, and the PDF opens from the window in the desktop's own program.
 void TestVerificaWindow::exportedRecordIsOfferedToBeOpened() {
-    QTemporaryDir home;
+    const TemporaryHome home;
     QVERIFY(home.isValid());
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
-    const QByteArray homeBefore = qgetenv("HOME");
-    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-    const auto restore = qScopeGuard([&] {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        qputenv("HOME", homeBefore);
-        if (configBefore.isNull()) {
-            qunsetenv("XDG_CONFIG_HOME");
-        } else {
-            qputenv("XDG_CONFIG_HOME", configBefore);
-        }
-    });
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore =
+        qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
     clickNumber(12);
     QVERIFY(!control<QPushButton>("apriVerbale")->isEnabled());
 
