@@ -1,5 +1,6 @@
 #include "tests/support/private_scheduler.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,9 +13,15 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,21 +38,104 @@ bool writeFile(const QString& path, const QString& text) {
            file.write(text.toUtf8()) == text.toUtf8().size();
 }
 
-// A scheduler started by a user other than root runs everything as that user.
-QString asUser() {
-    if (geteuid() == 0) {
-        return {};
-    }
-    const passwd* user = getpwuid(geteuid());
-    const group* primary = getgrgid(getegid());
+// The account that a scheduler started by this process runs its filters and backends as.
+struct FilterAccount {
+    QString user;
+    QString group;
+    uid_t uid = 0;
+    std::vector<gid_t> groups; // its primary group among them
+};
+
+// A scheduler started by a user other than root runs everything as that user; one started by
+// root runs its filters as lp, never as root.
+std::optional<FilterAccount> filterAccount() {
+    const bool root = geteuid() == 0;
+    const passwd* user = root ? getpwnam("lp") : getpwuid(geteuid());
+    const gid_t primaryId = root && user ? user->pw_gid : getegid();
+    const group* primary = getgrgid(primaryId);
     if (!user || !primary) {
-        return {};
+        return std::nullopt;
     }
-    return QStringLiteral("User %1\nGroup %2\nSystemGroup %2\n")
-        .arg(QString::fromLocal8Bit(user->pw_name), QString::fromLocal8Bit(primary->gr_name));
+    FilterAccount account{QString::fromLocal8Bit(user->pw_name),
+                          QString::fromLocal8Bit(primary->gr_name),
+                          user->pw_uid,
+                          {primaryId}};
+    int count = root ? 0 : getgroups(0, nullptr);
+    if (root) {
+        getgrouplist(user->pw_name, primaryId, nullptr, &count);
+    }
+    std::vector<gid_t> more(static_cast<std::size_t>(std::max(count, 0)));
+    count = root ? getgrouplist(user->pw_name, primaryId, more.data(), &count)
+                 : getgroups(count, more.data());
+    if (count > 0) {
+        account.groups.insert(account.groups.end(), more.begin(), more.begin() + count);
+    }
+    return account;
+}
+
+bool mayEnter(const struct stat& folder, const FilterAccount& account) {
+    if (folder.st_uid == account.uid) {
+        return folder.st_mode & S_IXUSR;
+    }
+    if (std::ranges::find(account.groups, folder.st_gid) != account.groups.end()) {
+        return folder.st_mode & S_IXGRP;
+    }
+    return folder.st_mode & S_IXOTH;
+}
+
+// The first folder, from `path` up to the root, that `account` may not enter by its mode, as
+// a person reads it; empty when it may enter them all.
+QString closedFolderOnTheWay(const QString& path, const FilterAccount& account) {
+    QString folder = QFileInfo(path).canonicalFilePath();
+    if (folder.isEmpty()) {
+        return path + QStringLiteral(" (not there)");
+    }
+    for (;;) {
+        struct stat info {};
+        if (stat(folder.toLocal8Bit().constData(), &info) != 0) {
+            return folder + QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+        }
+        if (!mayEnter(info, account)) {
+            const passwd* owner = getpwuid(info.st_uid);
+            return QStringLiteral("%1 (mode %2, owner %3)")
+                .arg(folder)
+                .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                .arg(owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(info.st_uid));
+        }
+        if (folder == QLatin1String("/")) {
+            return {};
+        }
+        folder = QFileInfo(folder).path();
+    }
+}
+
+// Under TMPDIR where the filters may enter it, else in the first of the system's temporary
+// folders where they may; start() says why when they may enter none.
+QString folderTemplate() {
+    const QString application = QCoreApplication::applicationName();
+    const QString name =
+        '/' + (application.isEmpty() ? QStringLiteral("scheduler") : application) + "-XXXXXX";
+    const std::optional<FilterAccount> account = filterAccount();
+    for (const QString& base :
+         {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+        if (account && closedFolderOnTheWay(base, *account).isEmpty()) {
+            return base + name;
+        }
+    }
+    return QDir::tempPath() + name;
+}
+
+QString accountSettings(const FilterAccount& account) {
+    const QString settings = QStringLiteral("User %1\nGroup %2\n").arg(account.user, account.group);
+    // A scheduler of a user other than root takes its administration from that user too.
+    return geteuid() == 0 ? settings
+                          : settings + QStringLiteral("SystemGroup %1\n").arg(account.group);
 }
 
 } // namespace
+
+PrivateScheduler::PrivateScheduler()
+    : folder(folderTemplate()) {}
 
 PrivateScheduler::~PrivateScheduler() {
     stop();
@@ -87,7 +177,8 @@ QString PrivateScheduler::makeServerBin() const {
     return {};
 }
 
-QString PrivateScheduler::writeConfiguration(const QString& settings) const {
+QString PrivateScheduler::writeConfiguration(const QString& settings,
+                                             const QString& account) const {
     for (const char* sub : {"spool", "tmp", "cache", "state", "log"}) {
         if (!QDir(folder.path()).mkpath(QString::fromLatin1(sub))) {
             return QStringLiteral("cannot make the scheduler's folders");
@@ -130,7 +221,7 @@ ServerBin %1/bin
 DataDir /usr/share/cups
 )")
                               .arg(root) +
-                          asUser();
+                          account;
     if (!writeFile(folder.filePath(QStringLiteral("cupsd.conf")), daemon) ||
         !writeFile(folder.filePath(QStringLiteral("cups-files.conf")), files)) {
         return QStringLiteral("cannot write the scheduler's configuration");
@@ -153,7 +244,17 @@ QString PrivateScheduler::start(const QString& settings) {
                                                   QFile::ExeOther)) {
         return QStringLiteral("cannot open the scheduler's folder to its filters");
     }
-    if (QString error = writeConfiguration(settings); !error.isEmpty()) {
+    const std::optional<FilterAccount> account = filterAccount();
+    if (!account) {
+        return QStringLiteral("the user that the scheduler would run its filters as (lp for "
+                              "root) is not known to this system");
+    }
+    if (const QString closed = closedFolderOnTheWay(folder.path(), *account); !closed.isEmpty()) {
+        return QStringLiteral("the scheduler's filters, run as %1, could not enter its folder "
+                              "%2: %3 is closed to them")
+            .arg(account->user, folder.path(), closed);
+    }
+    if (QString error = writeConfiguration(settings, accountSettings(*account)); !error.isEmpty()) {
         return error;
     }
     const QProcessEnvironment environment = clientEnvironment();
