@@ -394,51 +394,195 @@ void PrivateScheduler::stop() {
 
 namespace {
 
-int newestJobId() {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    int newest = 0;
-    for (int index = 0; index < count; ++index) {
-        newest = std::max(newest, jobs[index].id);
+// A connection of its own to the scheduler's socket, on which no answer is awaited longer than
+// ten seconds: a scheduler that has stopped answering fails a request instead of holding the
+// test. The process's own server (CUPS_SERVER, or a proxy set by a test) plays no part.
+class Connection {
+public:
+    explicit Connection(const QString& socket)
+        : http(httpConnect2(socket.toLocal8Bit().constData(), ippPort(), nullptr, AF_UNSPEC,
+                            HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr)) {
+        if (http) {
+            httpSetTimeout(http, 10.0, nullptr, nullptr);
+        }
     }
-    cupsFreeJobs(count, jobs);
+    ~Connection() { httpClose(http); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The objects of `group` in the answer to `request` (which it frees), each as its
+    // attributes in IPP text; nothing when the scheduler did not answer.
+    std::optional<QList<QMap<QString, QString>>> ask(ipp_t* request, ipp_tag_t group) const {
+        if (!http) {
+            ippDelete(request);
+            return std::nullopt;
+        }
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        if (!response) {
+            return std::nullopt;
+        }
+        QList<QMap<QString, QString>> objects;
+        QMap<QString, QString> current;
+        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+             attribute = ippNextAttribute(response)) {
+            if (!ippGetName(attribute) || ippGetGroupTag(attribute) != group) {
+                if (!current.isEmpty()) {
+                    objects << std::exchange(current, {});
+                }
+                continue;
+            }
+            char text[1024];
+            ippAttributeString(attribute, text, sizeof text);
+            current.insert(QString::fromUtf8(ippGetName(attribute)), QString::fromUtf8(text));
+        }
+        if (!current.isEmpty()) {
+            objects << current;
+        }
+        ippDelete(response);
+        return objects;
+    }
+
+private:
+    http_t* http;
+};
+
+ipp_t* request(ipp_op_t operation, const std::vector<const char*>& wanted) {
+    ipp_t* request = ippNewRequest(operation);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(wanted.size()), nullptr, wanted.data());
+    return request;
+}
+
+// Every job the scheduler still knows, ended or not.
+std::optional<QList<QMap<QString, QString>>> allJobs(const Connection& connection) {
+    ipp_t* jobs = request(IPP_OP_GET_JOBS, {"job-id", "job-state", "job-state-reasons",
+                                            "job-printer-uri", "job-printer-state-message"});
+    ippAddString(jobs, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddString(jobs, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    return connection.ask(jobs, IPP_TAG_JOB);
+}
+
+int newestJobId(const Connection& connection) {
+    int newest = 0;
+    for (const QMap<QString, QString>& job :
+         allJobs(connection).value_or(QList<QMap<QString, QString>>())) {
+        newest = std::max(newest, job.value(QStringLiteral("job-id")).toInt());
+    }
     return newest;
 }
 
-QMap<QString, QString> jobAttributes(int id) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddStringf(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+QMap<QString, QString> jobAttributes(const Connection& connection, int id) {
+    ipp_t* job = request(IPP_OP_GET_JOB_ATTRIBUTES, {"all"});
+    ippAddStringf(job, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
                   "ipp://localhost/jobs/%d", id);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "all");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    QMap<QString, QString> attributes;
-    for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
-         attribute = ippNextAttribute(response)) {
-        if (ippGetName(attribute) && ippGetGroupTag(attribute) == IPP_TAG_JOB) {
-            char text[1024];
-            ippAttributeString(attribute, text, sizeof text);
-            attributes.insert(QString::fromUtf8(ippGetName(attribute)), QString::fromUtf8(text));
-        }
-    }
-    ippDelete(response);
-    return attributes;
+    const auto answer = connection.ask(job, IPP_TAG_JOB);
+    return answer && !answer->isEmpty() ? answer->first() : QMap<QString, QString>();
 }
+
+// One line of a job or a queue: its state, its reasons, and the printer's last words.
+QString stateLine(const QString& what, const QMap<QString, QString>& object,
+                  const QString& prefix) {
+    QString line = QStringLiteral("  %1: %2 (%3)")
+                       .arg(what, object.value(prefix + QStringLiteral("-state")),
+                            object.value(prefix + QStringLiteral("-state-reasons")));
+    const QString message =
+        object.value(prefix == QLatin1String("job") ? QStringLiteral("job-printer-state-message")
+                                                    : QStringLiteral("printer-state-message"));
+    return message.isEmpty() ? line : line + QStringLiteral(", «%1»").arg(message);
+}
+
+QString jobLines(const Connection& connection) {
+    const auto jobs = allJobs(connection);
+    if (!jobs) {
+        return QStringLiteral("  (no answer to Get-Jobs: %1)\n")
+            .arg(QString::fromUtf8(cupsLastErrorString()));
+    }
+    QString lines;
+    for (const QMap<QString, QString>& job : *jobs) {
+        const QString queue = job.value(QStringLiteral("job-printer-uri")).section('/', -1);
+        lines +=
+            stateLine(
+                QStringLiteral("job %1 on «%2»").arg(job.value(QStringLiteral("job-id")), queue),
+                job, QStringLiteral("job")) +
+            '\n';
+    }
+    return lines.isEmpty() ? QStringLiteral("  (none)\n") : lines;
+}
+
+QString queueLines(const Connection& connection) {
+    const auto queues = connection.ask(
+        request(IPP_OP_CUPS_GET_PRINTERS, {"printer-name", "printer-state", "printer-state-reasons",
+                                           "printer-state-message", "printer-is-accepting-jobs"}),
+        IPP_TAG_PRINTER);
+    if (!queues) {
+        return QStringLiteral("  (no answer to CUPS-Get-Printers: %1)\n")
+            .arg(QString::fromUtf8(cupsLastErrorString()));
+    }
+    QString lines;
+    for (const QMap<QString, QString>& queue : *queues) {
+        const bool accepting =
+            queue.value(QStringLiteral("printer-is-accepting-jobs")) == QLatin1String("true");
+        lines += stateLine(QStringLiteral("«%1»%2").arg(
+                               queue.value(QStringLiteral("printer-name")),
+                               accepting ? QString() : QStringLiteral(", rejecting jobs")),
+                           queue, QStringLiteral("printer")) +
+                 '\n';
+    }
+    return lines.isEmpty() ? QStringLiteral("  (none)\n") : lines;
+}
+
+const QStringList endedStates{"canceled", "aborted", "completed"};
 
 } // namespace
 
 QMap<QString, QString> PrivateScheduler::lastJobWhenDone(int timeoutMilliseconds) const {
-    const int id = newestJobId();
-    QDeadlineTimer deadline(timeoutMilliseconds);
-    while (id > 0 && !deadline.hasExpired()) {
-        QMap<QString, QString> attributes = jobAttributes(id);
-        static const QStringList ended{"canceled", "aborted", "completed"};
-        if (ended.contains(attributes.value(QStringLiteral("job-state")))) {
+    const Connection connection(socketPath());
+    const int id = newestJobId(connection);
+    if (id == 0) {
+        return {};
+    }
+    const QDeadlineTimer deadline(timeoutMilliseconds);
+    for (;;) {
+        QMap<QString, QString> attributes = jobAttributes(connection, id);
+        const QString state = attributes.value(QStringLiteral("job-state"));
+        if (endedStates.contains(state)) {
+            return attributes;
+        }
+        if (deadline.hasExpired()) {
+            qWarning("gave up after %d ms waiting for job %d to end: it was %s (%s)\n%s",
+                     timeoutMilliseconds, id, qPrintable(state),
+                     qPrintable(attributes.value(QStringLiteral("job-state-reasons"))),
+                     qPrintable(report()));
             return attributes;
         }
         QThread::msleep(50);
     }
-    return {};
+}
+
+QString PrivateScheduler::errorLogTail(int lines) const {
+    QFile log(folder.filePath(QStringLiteral("log/error_log")));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("  (%1: %2)\n").arg(log.fileName(), log.errorString());
+    }
+    const QStringList all = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QString tail;
+    for (const QString& line : all.mid(std::max<qsizetype>(0, all.size() - lines))) {
+        tail += QStringLiteral("  ") + line + '\n';
+    }
+    return tail.isEmpty() ? QStringLiteral("  (empty)\n") : tail;
+}
+
+QString PrivateScheduler::report() const {
+    QString report = QStringLiteral("The test's scheduler, %1, ").arg(socketPath());
+    if (cupsd.state() == QProcess::Running) {
+        report += QStringLiteral("is running (PID %1).\n").arg(cupsd.processId());
+    } else {
+        report += QStringLiteral("is not running (exit status %1).\n").arg(cupsd.exitCode());
+    }
+    const Connection connection(socketPath());
+    report += QStringLiteral("Its jobs:\n") + jobLines(connection);
+    report += QStringLiteral("Its queues:\n") + queueLines(connection);
+    return report + QStringLiteral("The last lines of its error log:\n") + errorLogTail(20);
 }
 
 QStringList PrivateScheduler::receivedDocuments() const {
