@@ -189,8 +189,10 @@ void VerificaWindow::backToDrawing() {
 }
 
 // The parts go first, while the evening they show is still there; the search of the winners
-// is told to stop as its part goes.
+// is told to stop as its part goes. The scrolled area's viewport stops reporting its resizes
+// first: it would report them while the scrolled area is half destroyed.
 VerificaWindow::~VerificaWindow() {
+    scroll->viewport()->removeEventFilter(this);
     delete hall;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
