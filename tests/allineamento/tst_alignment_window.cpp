@@ -78,7 +78,11 @@ void TestAlignmentWindow::initTestCase() {
     QVERIFY(scheduler.addQueue(QStringLiteral("Ufficio"), true).isEmpty());
 }
 
+// A test that gave up waiting tells what the scheduler then said.
 void TestAlignmentWindow::cleanup() {
+    if (QTest::currentTestFailed()) {
+        qWarning("%s", qPrintable(scheduler.report()));
+    }
     QVERIFY(scheduler.writeSavedOptions(QString()).isEmpty());
 }
 

@@ -25,6 +25,7 @@ class TestJobFollower : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanup();
     void verdictFromWhatTheSchedulerSays_data();
     void verdictFromWhatTheSchedulerSays();
     void newsFromSuccessiveLooks_data();
@@ -72,6 +73,13 @@ void TestJobFollower::initTestCase() {
     const QString installed =
         scheduler.installBackend(QStringLiteral("cartelle-test"), testBackend);
     QVERIFY2(installed.isEmpty(), qPrintable(installed));
+}
+
+// A test that gave up waiting tells what the scheduler then said.
+void TestJobFollower::cleanup() {
+    if (QTest::currentTestFailed()) {
+        qWarning("%s", qPrintable(scheduler.report()));
+    }
 }
 
 void TestJobFollower::addTestQueue(const QString& name, const QString& mode,

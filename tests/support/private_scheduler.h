@@ -10,9 +10,14 @@
 // there, and keeping every document it receives. Starting it points this process's libcups at
 // it through CUPS_SERVER (so it must start before the process makes its first CUPS call).
 // It is stopped by its PID when the object goes, also when a test fails.
+//
+// Its filters and backends run as the test's user, or as lp when the test runs as root, and
+// they read the spooled documents and the queues' PPDs in that folder. So the folder is made
+// under TMPDIR only where that user can enter it, and otherwise in /tmp: a TMPDIR such as
+// libpam-tmpdir's /tmp/user/0 is closed to all but its owner.
 class PrivateScheduler {
 public:
-    PrivateScheduler() = default;
+    PrivateScheduler();
     PrivateScheduler(const PrivateScheduler&) = delete;
     PrivateScheduler& operator=(const PrivateScheduler&) = delete;
     ~PrivateScheduler();
@@ -53,9 +58,16 @@ public:
     void stop();
 
     // The newest job's attributes as the scheduler reports them (Get-Job-Attributes), each
-    // value as IPP text, once the job has ended; empty when there is no job or it does not end
-    // within the timeout.
+    // value as IPP text, once the job has ended; empty when there is no job. A job that does
+    // not end within the timeout is given as it then stood, with a warning that tells it and
+    // the scheduler's report().
     QMap<QString, QString> lastJobWhenDone(int timeoutMilliseconds = 30000) const;
+
+    // What the scheduler says now, for a test that gave up waiting on it: each job with its
+    // state and reasons, each queue with its state, and the last lines of its error log. Asked
+    // on a connection of its own, bounded in time, so that it also answers for a scheduler
+    // that has stopped answering or that the process no longer prints on.
+    QString report() const;
 
     // The documents received so far, oldest first, as paths of the spooled files.
     QStringList receivedDocuments() const;
@@ -68,8 +80,10 @@ public:
 
 private:
     QString runClient(const QString& program, const QStringList& arguments) const;
-    QString writeConfiguration(const QString& settings) const;
+    // `settings` go to cupsd.conf, `account` (who runs the filters) to cups-files.conf.
+    QString writeConfiguration(const QString& settings, const QString& account) const;
     QString makeServerBin() const;
+    QString errorLogTail(int lines) const;
 
     QTemporaryDir folder;
     QProcess cupsd;

@@ -31,6 +31,7 @@ class TestForm1Printing : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanup();
     void typedRangeArrivesAtThePrinter();
     void secondPressDuringALongRunPrintsOnce();
     void jobToldAfterTheRunLeavesTheWindowFree();
@@ -48,6 +49,13 @@ void TestForm1Printing::initTestCase() {
     const QString added = scheduler.addQueue(QStringLiteral("cartelle"), true);
     QVERIFY2(added.isEmpty(), qPrintable(added));
     QVERIFY(scheduler.installBackend(QStringLiteral("cartelle-test"), testBackend).isEmpty());
+}
+
+// A test that gave up waiting tells what the scheduler then said.
+void TestForm1Printing::cleanup() {
+    if (QTest::currentTestFailed()) {
+        qWarning("%s", qPrintable(scheduler.report()));
+    }
 }
 
 namespace {
