@@ -40,8 +40,8 @@ void BoardService::stop() {
     if (server) {
         BoardServer* going = server;
         server = nullptr;
-        QMetaObject::invokeMethod(
-            going, [going] { delete going; }, Qt::BlockingQueuedConnection);
+        const auto destroy = [going] { delete going; };
+        QMetaObject::invokeMethod(going, destroy, Qt::BlockingQueuedConnection);
     }
     thread.quit();
     thread.wait();

@@ -91,7 +91,7 @@ QString closedFolderOnTheWay(const QString& path, const FilterAccount& account) 
         return path + QStringLiteral(" (not there)");
     }
     for (;;) {
-        struct stat info {};
+        struct stat info = {};
         if (stat(folder.toLocal8Bit().constData(), &info) != 0) {
             return folder + QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
         }
