@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 // The record of a game as a witness signs it, read back from the PDF with poppler.
@@ -219,7 +220,7 @@ void TestRecordPdf::recordHoldsEverythingAWitnessSigns() {
 void TestRecordPdf::timesTheEarlierProgramDidNotKeepAreSaidUnknown() {
     game::Evening evening = game::Evening::fromText("Verifica cartelle: tabellone 1\n12\n45\n3\n");
     game::Award prize{game::PlannedPrize::ambo, 7, {1}, 3, {}, 0, 3, std::nullopt};
-    evening.current().restore(prize); // as a file restores a prize of no known time
+    evening.current().restore(std::move(prize)); // as a file restores a prize of no known time
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("verbale.pdf"));
     exportRecordPdf(recordOf(evening, 0), path);
