@@ -192,6 +192,15 @@ void BoardServer::send(QTcpSocket* socket, Client& client, QByteArray status,
     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
                   "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
                   commonHeaders + "\r\n" + (withBody ? body : QByteArray()));
+    handOver(socket);
+}
+
+// What is written goes to the system at once, as far as it takes it (every answer here is a few
+// kilobytes, and fits), not at the next turn of the event loop: a client that closed its
+// sending side after its request would otherwise have its connection closed, and the answer
+// thrown away, when that end is read first.
+void BoardServer::handOver(QTcpSocket* socket) {
+    socket->flush();
 }
 
 // A page that follows the evening: the stream stays open, with the state at once and again at
@@ -202,6 +211,7 @@ void BoardServer::follow(QTcpSocket* socket, Client& client, bool withBody) {
                   "\r\n");
     if (!withBody) {
         client.deadline = QDeadlineTimer(limits.patience);
+        handOver(socket);
         return;
     }
     client.following = true;

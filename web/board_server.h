@@ -65,6 +65,7 @@ private:
                 const QByteArray& path, const QByteArray& query);
     void send(QTcpSocket* socket, Client& client, QByteArray status, const QByteArray& type,
               const QByteArray& body, bool withBody = true);
+    void handOver(QTcpSocket* socket);
     void follow(QTcpSocket* socket, Client& client, bool withBody);
     void sendToFollower(QTcpSocket* socket, const QByteArray& data);
     void written(QTcpSocket* socket);

@@ -27,6 +27,8 @@ private slots:
     void answersOnlyItsOwnPathsAndMethods_data();
     void answersOnlyItsOwnPathsAndMethods();
     void givesTheCardAsPrinted();
+    void answersAClientThatStopsSendingAfterItsRequest_data();
+    void answersAClientThatStopsSendingAfterItsRequest();
     void refusesAHugeHeaderAndGoesOn();
     void closesConnectionsBeyondTheBoundAndThoseThatSayNothing();
     void dropsAFollowerThatNeverReadsWhileTheOthersFollow();
@@ -35,8 +37,10 @@ private slots:
 
 private:
     static std::unique_ptr<QTcpSocket> connected(quint16 port);
-    // The whole answer to `request`, up to the server's closing of the connection.
-    static QByteArray exchange(quint16 port, const QByteArray& request);
+    // The whole answer to `request`, up to the server's closing of the connection; the client
+    // closes its sending side once it has asked when `thenStopSending`.
+    static QByteArray exchange(quint16 port, const QByteArray& request,
+                               bool thenStopSending = false);
     static QByteArray status(const QByteArray& answer) { return answer.split('\r').front(); }
 };
 
@@ -49,9 +53,16 @@ std::unique_ptr<QTcpSocket> TestBoardServer::connected(quint16 port) {
     return socket;
 }
 
-QByteArray TestBoardServer::exchange(quint16 port, const QByteArray& request) {
+QByteArray TestBoardServer::exchange(quint16 port, const QByteArray& request,
+                                     bool thenStopSending) {
     const std::unique_ptr<QTcpSocket> socket = connected(port);
     socket->write(request);
+    if (thenStopSending) {
+        if (!socket->waitForBytesWritten(5000) ||
+            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR) != 0) {
+            qFatal("the request not sent whole: %s", qPrintable(socket->errorString()));
+        }
+    }
     QByteArray answer;
     QDeadlineTimer deadline(10'000);
     while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
@@ -143,6 +154,34 @@ void TestBoardServer::answersOnlyItsOwnPathsAndMethods() {
     if (expected == "404") {
         QVERIFY(!answer.contains("root:"));
     }
+}
+
+void TestBoardServer::answersAClientThatStopsSendingAfterItsRequest_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("the page") << QByteArray("GET / HTTP/1.0\r\n\r\n") << QByteArray("200");
+    QTest::newRow("its script") << QByteArray("GET /tabellone.js HTTP/1.0\r\n\r\n")
+                                << QByteArray("200");
+    QTest::newRow("the page's head") << QByteArray("HEAD / HTTP/1.1\r\n\r\n") << QByteArray("200");
+    QTest::newRow("the stream's head")
+        << QByteArray("HEAD /eventi HTTP/1.1\r\n\r\n") << QByteArray("200");
+    QTest::newRow("a path not served")
+        << QByteArray("GET /nessuna HTTP/1.1\r\n\r\n") << QByteArray("404");
+    QTest::newRow("a method refused") << QByteArray("POST / HTTP/1.1\r\n\r\n") << QByteArray("405");
+}
+
+// A client may close its sending side once it has asked, as a command-line client does: it is
+// still sent its whole answer before the connection ends.
+void TestBoardServer::answersAClientThatStopsSendingAfterItsRequest() {
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, expected);
+    web::BoardService service;
+    service.start(0, QHostAddress::LocalHost);
+    const QByteArray answer = exchange(service.port(), request, true);
+    QVERIFY2(status(answer).startsWith("HTTP/1.1 " + expected), answer.left(80).constData());
+    const qsizetype bodyStart = answer.indexOf("\r\n\r\n") + 4;
+    const QByteArray length = answer.sliced(answer.indexOf("Content-Length: ") + 16).split('\r')[0];
+    QCOMPARE(answer.size() - bodyStart, request.startsWith("HEAD") ? 0 : length.toInt());
 }
 
 // The card a phone shows is the card printed for its number.
