@@ -198,7 +198,8 @@ void BoardServer::send(QTcpSocket* socket, Client& client, QByteArray status,
 // What is written goes to the system at once, as far as it takes it (every answer here is a few
 // kilobytes, and fits), not at the next turn of the event loop: a client that closed its
 // sending side after its request would otherwise have its connection closed, and the answer
-// thrown away, when that end is read first.
+// thrown away, when that end is read first. An answer taken whole ends its connection from
+// here and drops its client, so nothing of the client is used after this.
 void BoardServer::handOver(QTcpSocket* socket) {
     socket->flush();
 }
