@@ -6,12 +6,17 @@ namespace web {
 
 namespace {
 
+// A method is any HTTP token, of letters in either case, digits and a few marks: only "GET" and
+// "HEAD" are answered, and every other well-formed one is refused as a method, not as a
+// malformed request.
 bool isToken(QByteArrayView text) {
     if (text.isEmpty()) {
         return false;
     }
     for (char c : text) {
-        if (c < 'A' || c > 'Z') {
+        const bool letterOrDigit =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && QByteArrayView("!#$%&'*+-.^_`|~").indexOf(c) < 0) {
             return false;
         }
     }
@@ -51,6 +56,11 @@ bool announcesBody(QByteArrayView name, QByteArrayView value) {
 RequestHead readHead(QByteArrayView received) {
     const qsizetype end = received.indexOf("\r\n\r\n");
     if (end < 0) {
+        // A head that ends in line feeds alone never gets its CRs: it is refused now, not
+        // left to wait until its time is up.
+        if (received.contains("\n\n")) {
+            return refused(RequestHead::Verdict::malformed);
+        }
         return refused(received.size() > largestHead ? RequestHead::Verdict::tooLarge
                                                      : RequestHead::Verdict::incomplete);
     }

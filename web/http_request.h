@@ -23,7 +23,8 @@ inline constexpr qsizetype largestHead = 8 * 1024;
 
 // Reads the request head from what arrived so far: incomplete until its empty line, tooLarge
 // once more than largestHead arrived without one (or the head is longer), malformed for a
-// request line that is not "METHOD /target HTTP/1.x" or a header line without its colon.
+// request line that is not "METHOD /target HTTP/1.x", a header line without its colon, or a
+// line ended by a line feed alone.
 RequestHead readHead(QByteArrayView received);
 
 // The value of `name` in a query "a=1&b=2"; nothing when it is not there.

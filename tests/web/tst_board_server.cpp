@@ -93,6 +93,10 @@ void TestBoardServer::answersOnlyItsOwnPathsAndMethods_data() {
     QTest::newRow("PUT") << "PUT /stato" + end << QByteArray("405") << QByteArray("text/plain");
     QTest::newRow("DELETE") << "DELETE /" + end << QByteArray("405") << QByteArray("text/plain");
     QTest::newRow("OPTIONS") << "OPTIONS /" + end << QByteArray("405") << QByteArray("text/plain");
+    QTest::newRow("a method with a dash")
+        << "M-SEARCH /" + end << QByteArray("405") << QByteArray("text/plain");
+    QTest::newRow("a method in small letters")
+        << "get /" + end << QByteArray("405") << QByteArray("text/plain");
     QTest::newRow("a body") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello")
                             << QByteArray("413") << QByteArray("text/plain");
     QTest::newRow("a chunked body")
@@ -119,6 +123,8 @@ void TestBoardServer::answersOnlyItsOwnPathsAndMethods_data() {
     QTest::newRow("not HTTP") << QByteArray("hello\r\n\r\n") << QByteArray("400")
                               << QByteArray("text/plain");
     QTest::newRow("a bare line feed") << QByteArray("GET / HTTP/1.1\nHost: x\r\n\r\n")
+                                      << QByteArray("400") << QByteArray("text/plain");
+    QTest::newRow("line feeds alone") << QByteArray("GET / HTTP/1.1\nHost: x\n\n")
                                       << QByteArray("400") << QByteArray("text/plain");
     QTest::newRow("a card that is not")
         << "GET /cartella?numero=../../x" + end << QByteArray("404") << QByteArray("text/plain");
