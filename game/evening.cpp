@@ -1,6 +1,7 @@
 #include "game/evening.h"
 
 #include "cards/card_state.h"
+#include "game/ascii_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -104,13 +105,8 @@ public:
     bool atEnd() const { return at > text.size(); }
     // Says the line's first 40 bytes, cut at the start of a character.
     [[noreturn]] void fail() const {
-        std::size_t shown = std::min<std::size_t>(text.size(), 40);
-        while (shown > 0 && shown < text.size() &&
-               (static_cast<unsigned char>(text[shown]) & 0xc0) == 0x80) {
-            --shown;
-        }
         throw BoardFormatError("la riga " + std::to_string(number) + " («" +
-                               std::string(text.substr(0, shown)) + "») non si legge");
+                               std::string(headOf(text, 40)) + "») non si legge");
     }
 
 private:

@@ -916,6 +916,8 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"a damaged line cut in its message inside a character",
          "Verifica cartelle: serata 2\nluogo x" + QByteArray("è").repeated(30) + "\t\n",
          "la riga 2"},
+        {"a line of the earliest program's board cut in its message inside a character",
+         "Verifica cartelle: tabellone 1\nx" + QByteArray("è").repeated(20) + "\n", "la riga 2"},
         {"a control character in goods", head + "valore ambo merce 5 cesto\x01\n", "la riga 4"},
         {"goods with no name", head + "valore ambo merce 500\n", "la riga 4"},
         {"goods named by a blank", head + "valore ambo merce 500 \n", "la riga 4"},
