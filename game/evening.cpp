@@ -365,7 +365,7 @@ private:
     }
 
     // A prize of the plan, once to a card. In a file of the earlier version, the prizes follow
-    // the whole draw: each takes its place in it by its time.
+    // the whole draw: each takes its place in it by its time, not before the prize before it.
     void readAward(Line& line, GameRecord& game) const {
         Award award{line.prize(), 0, {}, 0, {}, 0, 0, std::nullopt};
         award.card = line.card();
@@ -385,6 +385,11 @@ private:
                             events.begin(), events.end(),
                             [&](const DrawEvent& event) { return event.time <= award.time; }))
                       : events.size();
+        // By their times, the prizes stand in the draw in the order they were given, as the
+        // writer keeps them: one placed before the prize before it would move on the next save.
+        if (!game.awards().empty() && award.drawSteps < game.awards().back().drawSteps) {
+            line.fail();
+        }
         game.restore(std::move(award));
     }
 

@@ -954,6 +954,10 @@ void TestGameRecord::damagedEveningIsRefused_data() {
          "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 5 1\n"
          "premio ambo 7 01 5 2 x\n",
          "la riga 5"},
+        {"an earlier file's prize timed before the draw of the prize before it",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo terno\nestratto 5 100\n"
+         "estratto 6 110\npremio ambo 7 1 6 120 \npremio terno 8 1 6 105 \n",
+         "la riga 7"},
         {"an earlier file's game without its plan",
          "Verifica cartelle: serata 1\npartita\npartita\nprogramma ambo\n", "la riga 3"},
         {"more games than an evening holds",
