@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -150,14 +151,6 @@ std::vector<PlannedPrize> planFrom(Line& line) {
     return plan;
 }
 
-// Whether the game already has this prize standing for this card.
-bool alreadyGiven(const GameRecord& game, PlannedPrize prize, std::int32_t card) {
-    const std::vector<const Award*> standing = game.standing();
-    return std::any_of(standing.begin(), standing.end(), [&](const Award* award) {
-        return award->prize == prize && award->card == card;
-    });
-}
-
 void writeAward(std::ostream& out, const Award& award) {
     out << "premio " << plannedPrizeName(award.prize) << ' ' << award.card << ' ';
     for (std::size_t index = 0; index < award.rows.size(); ++index) {
@@ -294,6 +287,7 @@ private:
         games.emplace_back();
         planned = false;
         reached = 0;
+        standing.clear();
     }
 
     // A fact of a game after its plan: its cards sold and money, its draw, its prizes and its
@@ -327,7 +321,8 @@ private:
             // Written right after the prize it withdraws, which is the last one standing.
             const std::int64_t time = line.integer();
             line.end();
-            game.withdrawLast(time);
+            const Award& withdrawn = game.withdrawLast(time);
+            standing.erase({withdrawn.prize, withdrawn.card});
         } else {
             line.fail();
         }
@@ -366,7 +361,7 @@ private:
 
     // A prize of the plan, once to a card. In a file of the earlier version, the prizes follow
     // the whole draw: each takes its place in it by its time, not before the prize before it.
-    void readAward(Line& line, GameRecord& game) const {
+    void readAward(Line& line, GameRecord& game) {
         Award award{line.prize(), 0, {}, 0, {}, 0, 0, std::nullopt};
         award.card = line.card();
         award.rows = rowsFrom(line.word(), line);
@@ -376,7 +371,7 @@ private:
         award.name = unordered ? nameOnOneLine(line.rest()) : line.name();
         const std::vector<PlannedPrize>& plan = game.plan();
         if (std::find(plan.begin(), plan.end(), award.prize) == plan.end() ||
-            alreadyGiven(game, award.prize, award.card)) {
+            standing.contains({award.prize, award.card})) {
             line.fail();
         }
         const std::vector<DrawEvent>& events = game.events();
@@ -390,6 +385,7 @@ private:
         if (!game.awards().empty() && award.drawSteps < game.awards().back().drawSteps) {
             line.fail();
         }
+        standing.insert({award.prize, award.card});
         game.restore(std::move(award));
     }
 
@@ -399,6 +395,9 @@ private:
     int reached = 0;           // the order of the last game's last fact
     bool planned = false;      // whether the last game has its plan yet
     std::string_view previous; // the kind of the line before
+    // The last game's prizes standing, each to its card: looked up, not searched, so that a
+    // file of many prizes is read in the time of its length.
+    std::set<std::pair<PlannedPrize, std::int32_t>> standing;
 };
 
 // What the writer makes of the evening read is the file itself, or the file is damaged: a form

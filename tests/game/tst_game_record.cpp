@@ -885,6 +885,19 @@ void TestGameRecord::eveningOfTheEarlierVersionPlacesItsPrizesByTime() {
     }
 }
 
+namespace {
+
+// An ambo to each of the cards 0.. at number 5, unnamed.
+QByteArray manyPrizes(int cards) {
+    QByteArray lines;
+    for (int card = 0; card < cards; ++card) {
+        lines += "premio ambo " + QByteArray::number(card) + " 1 5 2 \n";
+    }
+    return lines;
+}
+
+} // namespace
+
 void TestGameRecord::damagedEveningIsRefused_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("reason");
@@ -1028,6 +1041,10 @@ void TestGameRecord::damagedEveningIsRefused_data() {
          "la riga 7"},
         {"an earlier file's game without its plan",
          "Verifica cartelle: serata 1\npartita\npartita\nprogramma ambo\n", "la riga 3"},
+        // As large as the window opens, which a search through every prize before each would
+        // take minutes to read: the test's timeout fails it.
+        {"the largest file opened, of prizes, damaged on its last line",
+         head + "estratto 5 1\n" + manyPrizes(600000) + "altro\n", "la riga 600005"},
         {"more games than an evening holds",
          "Verifica cartelle: serata 2\n" + QByteArray("partita\nprogramma ambo\n").repeated(1001),
          "più di 1000 partite"},
