@@ -486,6 +486,12 @@ void TestGameRecord::writtenEveningReadsBackByteForByte_data() {
     closed.newGame(1734509100);
     QTest::newRow("games closed with a place and without") << closed;
 
+    game::Evening again = withdrawn;
+    again.newGame(300);
+    markAll(again.current(), {row[0], row[1]}, 400);
+    again.current().give(ambo, 1, "", 500);
+    QTest::newRow("the same prize to the same card in the next game") << again;
+
     game::Evening money;
     game::GameMoney most{game::largestPrice, 1, {}};
     most.worths[ambo] = {game::PrizeWorth::Kind::share, game::wholePool, 0, {}};
