@@ -1,5 +1,7 @@
 #include "game/board.h"
 
+#include "game/ascii_text.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -78,7 +80,7 @@ Board Board::fromText(std::string_view text) {
         if (line.empty() || error != std::errc() || rest != line.data() + line.size() ||
             number < lowest || number > highest || board.isDrawn(number)) {
             throw BoardFormatError("la riga " + std::to_string(lineNumber) + " («" +
-                                   std::string(line.substr(0, 20)) +
+                                   std::string(headOf(line, 20)) +
                                    "») non è un numero estratto valido");
         }
         board.mark(number);

@@ -1,5 +1,6 @@
 #include "game/cards_sold.h"
 
+#include "cards/card_state.h"
 #include "game/ascii_text.h"
 #include "game/card_number.h"
 
@@ -66,6 +67,11 @@ CardsSold::CardsSold(std::vector<CardRange> ranges)
     for (const CardRange& range : sorted) {
         if (range.last < range.first) {
             goesBackwards(rangeText(range));
+        }
+        if (range.last > cards::CardState::highestCardNumber) {
+            throw CardsSoldError("La cartella " + std::to_string(range.last) +
+                                 " non esiste: i numeri vanno fino a " +
+                                 std::to_string(cards::CardState::highestCardNumber));
         }
     }
     std::sort(sorted.begin(), sorted.end(),

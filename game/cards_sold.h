@@ -30,8 +30,8 @@ public:
     static constexpr std::size_t mostRanges = 1000;
 
     CardsSold() = default;
-    // The ranges in ascending order. Throws CardsSoldError when one is reversed, two overlap, or
-    // there are more than mostRanges.
+    // The ranges in ascending order. Throws CardsSoldError when one is reversed, two overlap, a
+    // card is beyond the highest card number, or there are more than mostRanges.
     explicit CardsSold(std::vector<CardRange> ranges);
     CardsSold(std::int32_t first, std::int32_t last)
         : CardsSold(std::vector<CardRange>{{first, last}}) {}

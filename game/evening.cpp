@@ -1,12 +1,14 @@
 #include "game/evening.h"
 
 #include "cards/card_state.h"
+#include "game/ascii_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -104,13 +106,8 @@ public:
     bool atEnd() const { return at > text.size(); }
     // Says the line's first 40 bytes, cut at the start of a character.
     [[noreturn]] void fail() const {
-        std::size_t shown = std::min<std::size_t>(text.size(), 40);
-        while (shown > 0 && shown < text.size() &&
-               (static_cast<unsigned char>(text[shown]) & 0xc0) == 0x80) {
-            --shown;
-        }
         throw BoardFormatError("la riga " + std::to_string(number) + " («" +
-                               std::string(text.substr(0, shown)) + "») non si legge");
+                               std::string(headOf(text, 40)) + "») non si legge");
     }
 
 private:
@@ -152,14 +149,6 @@ std::vector<PlannedPrize> planFrom(Line& line) {
         plan.push_back(prize);
     }
     return plan;
-}
-
-// Whether the game already has this prize standing for this card.
-bool alreadyGiven(const GameRecord& game, PlannedPrize prize, std::int32_t card) {
-    const std::vector<const Award*> standing = game.standing();
-    return std::any_of(standing.begin(), standing.end(), [&](const Award* award) {
-        return award->prize == prize && award->card == card;
-    });
 }
 
 void writeAward(std::ostream& out, const Award& award) {
@@ -298,6 +287,7 @@ private:
         games.emplace_back();
         planned = false;
         reached = 0;
+        standing.clear();
     }
 
     // A fact of a game after its plan: its cards sold and money, its draw, its prizes and its
@@ -331,7 +321,8 @@ private:
             // Written right after the prize it withdraws, which is the last one standing.
             const std::int64_t time = line.integer();
             line.end();
-            game.withdrawLast(time);
+            const Award& withdrawn = game.withdrawLast(time);
+            standing.erase({withdrawn.prize, withdrawn.card});
         } else {
             line.fail();
         }
@@ -369,8 +360,8 @@ private:
     }
 
     // A prize of the plan, once to a card. In a file of the earlier version, the prizes follow
-    // the whole draw: each takes its place in it by its time.
-    void readAward(Line& line, GameRecord& game) const {
+    // the whole draw: each takes its place in it by its time, not before the prize before it.
+    void readAward(Line& line, GameRecord& game) {
         Award award{line.prize(), 0, {}, 0, {}, 0, 0, std::nullopt};
         award.card = line.card();
         award.rows = rowsFrom(line.word(), line);
@@ -380,7 +371,7 @@ private:
         award.name = unordered ? nameOnOneLine(line.rest()) : line.name();
         const std::vector<PlannedPrize>& plan = game.plan();
         if (std::find(plan.begin(), plan.end(), award.prize) == plan.end() ||
-            alreadyGiven(game, award.prize, award.card)) {
+            standing.contains({award.prize, award.card})) {
             line.fail();
         }
         const std::vector<DrawEvent>& events = game.events();
@@ -389,6 +380,12 @@ private:
                             events.begin(), events.end(),
                             [&](const DrawEvent& event) { return event.time <= award.time; }))
                       : events.size();
+        // By their times, the prizes stand in the draw in the order they were given, as the
+        // writer keeps them: one placed before the prize before it would move on the next save.
+        if (!game.awards().empty() && award.drawSteps < game.awards().back().drawSteps) {
+            line.fail();
+        }
+        standing.insert({award.prize, award.card});
         game.restore(std::move(award));
     }
 
@@ -398,6 +395,9 @@ private:
     int reached = 0;           // the order of the last game's last fact
     bool planned = false;      // whether the last game has its plan yet
     std::string_view previous; // the kind of the line before
+    // The last game's prizes standing, each to its card: looked up, not searched, so that a
+    // file of many prizes is read in the time of its length.
+    std::set<std::pair<PlannedPrize, std::int32_t>> standing;
 };
 
 // What the writer makes of the evening read is the file itself, or the file is damaged: a form

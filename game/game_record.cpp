@@ -23,7 +23,7 @@ void GameRecord::close(std::int64_t time, std::string place) {
     if (closed) {
         throw GameClosedError("La partita è già chiusa");
     }
-    closed = Closing{time, std::move(place)};
+    closed = Closing{time, nameOnOneLine(std::move(place))};
 }
 
 bool GameRecord::mark(int number, std::int64_t time) {
@@ -263,9 +263,32 @@ void GameRecord::setPlan(std::vector<PlannedPrize> plan) {
     if (plan.empty()) {
         throw PrizeError("Il programma deve avere almeno un premio");
     }
+    for (auto prize = plan.begin(); prize != plan.end(); ++prize) {
+        if (std::find(std::next(prize), plan.end(), *prize) != plan.end()) {
+            throw PrizeError("Il programma nomina " + plannedPrizeName(*prize) +
+                             " più di una volta: ogni premio si assegna una volta per partita");
+        }
+    }
     checkShares(worth, plan);
     prizes = std::move(plan);
 }
+
+namespace {
+
+// Throws MoneyError for a share beyond the pool, or an amount beyond those the evening counts.
+void checkWorth(PlannedPrize prize, const PrizeWorth& worth) {
+    if (worth.kind == PrizeWorth::Kind::share && (worth.share < 0 || worth.share > wholePool)) {
+        throw MoneyError("La quota del montepremi per " + plannedPrizeName(prize) +
+                         " va da 0 a 100 %");
+    }
+    if (worth.kind != PrizeWorth::Kind::share &&
+        (worth.amount < 0 || worth.amount > largestAmount)) {
+        throw MoneyError("Il valore di " + plannedPrizeName(prize) + " va da " + euroText(0) +
+                         " a " + euroText(largestAmount));
+    }
+}
+
+} // namespace
 
 void GameRecord::setMoney(GameMoney money) {
     if (money.price && (*money.price < 0 || *money.price > largestPrice)) {
@@ -276,6 +299,9 @@ void GameRecord::setMoney(GameMoney money) {
         throw MoneyError("La trattenuta per l'organizzazione va da 0 a 100 %, non " +
                          shareText(money.kept));
     }
+    for (const auto& [prize, value] : money.worths) {
+        checkWorth(prize, value);
+    }
     checkShares(money, prizes);
     checkOpen("i soldi si cambiano nella prossima");
     if (!given.empty()) {
@@ -283,9 +309,13 @@ void GameRecord::setMoney(GameMoney money) {
                          "primo premio assegnato: cambiarli all'inizio della prossima partita");
     }
     // A description pasted with a line break is kept on one line, as a winner's name is; goods
-    // are always named, so that the record and the hall say what they are.
+    // are always named, so that the record and the hall say what they are. A worth keeps only
+    // what its kind uses, which is all the record writes of it.
     for (auto& [prize, value] : money.worths) {
-        value.goods = nameOnOneLine(std::move(value.goods));
+        value.share = value.kind == PrizeWorth::Kind::share ? value.share : 0;
+        value.amount = value.kind == PrizeWorth::Kind::share ? 0 : value.amount;
+        value.goods =
+            value.kind == PrizeWorth::Kind::goods ? nameOnOneLine(std::move(value.goods)) : "";
         if (value.kind == PrizeWorth::Kind::goods && value.goods.empty()) {
             throw MoneyError("La merce in premio per " + plannedPrizeName(prize) +
                              " va descritta: per esempio «cesto natalizio»");

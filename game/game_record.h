@@ -82,8 +82,8 @@ public:
     bool takeBack(int number, std::int64_t time);
     // Both throw GameClosedError once the game is closed, as every change of it below does.
 
-    // Closes the game: its record stays as it is now, with the time and the place. Throws
-    // GameClosedError when it is closed already.
+    // Closes the game: its record stays as it is now, with the time and the place, kept on one
+    // line as a name is. Throws GameClosedError when it is closed already.
     void close(std::int64_t time, std::string place);
     const std::optional<Closing>& closing() const { return closed; }
     // Throws GameClosedError, saying that `what` is refused, when the game is closed.
@@ -125,12 +125,15 @@ public:
     // The number whose taking back, after the award, left its card without the prize.
     std::optional<int> undoneBy(const Award& award) const;
 
-    // Changes the plan while no prize is given yet; throws PrizeError once one is, and
-    // MoneyError when the shares of the new plan's prizes would exceed the pool.
+    // Changes the plan while no prize is given yet; throws PrizeError once one is, for a plan
+    // of no prize or one that names a prize twice, and MoneyError when the shares of the new
+    // plan's prizes would exceed the pool.
     void setPlan(std::vector<PlannedPrize> plan);
     // The price of a card, the part kept and the prizes' worths: changed, as the plan, while no
-    // prize is given yet; throws PrizeError once one is. Throws MoneyError for a price or a part
-    // kept beyond its limits, or shares of the plan's prizes that exceed the pool.
+    // prize is given yet; throws PrizeError once one is. Throws MoneyError for a price, a part
+    // kept, a share or an amount beyond its limits, or shares of the plan's prizes that exceed
+    // the pool. A worth keeps only what its kind uses: a share its share, a fixed amount its
+    // amount, goods their amount and description.
     void setMoney(GameMoney money);
     const GameMoney& money() const { return worth; }
 

@@ -11,6 +11,7 @@ using game::GameRecord;
 using game::PlannedPrize;
 
 Q_DECLARE_METATYPE(game::Evening)
+Q_DECLARE_METATYPE(std::function<void(game::Evening&)>)
 
 // The record of one game: its draw with the corrections, and its prizes in the plan's order.
 class TestGameRecord : public QObject {
@@ -32,6 +33,8 @@ private slots:
     void eveningReadsBackWhole();
     void writtenEveningReadsBackByteForByte_data();
     void writtenEveningReadsBackByteForByte();
+    void valuesNoFileHoldsAreRefusedWhenSet_data();
+    void valuesNoFileHoldsAreRefusedWhenSet();
     void newGameKeepsTheRecordBefore();
     void closedGameChangesNoMore();
     void planIsFixedByTheFirstPrizeAndKeptByTheNextGame();
@@ -483,6 +486,12 @@ void TestGameRecord::writtenEveningReadsBackByteForByte_data() {
     closed.newGame(1734509100);
     QTest::newRow("games closed with a place and without") << closed;
 
+    game::Evening again = withdrawn;
+    again.newGame(300);
+    markAll(again.current(), {row[0], row[1]}, 400);
+    again.current().give(ambo, 1, "", 500);
+    QTest::newRow("the same prize to the same card in the next game") << again;
+
     game::Evening money;
     game::GameMoney most{game::largestPrice, 1, {}};
     most.worths[ambo] = {game::PrizeWorth::Kind::share, game::wholePool, 0, {}};
@@ -518,6 +527,18 @@ void TestGameRecord::writtenEveningReadsBackByteForByte_data() {
     longest.closeGame(2001);
     QTest::newRow("a name, a place and goods of the longest kept") << longest;
 
+    game::Evening closedDirectly;
+    closedDirectly.current().close(5, "Sala\ngrande\r");
+    QTest::newRow("a game closed by itself with line breaks in its place") << closedDirectly;
+
+    game::Evening unused;
+    unused.current().setMoney({50,
+                               0,
+                               {{ambo, {game::PrizeWorth::Kind::share, 500, 3, "x"}},
+                                {terno, {game::PrizeWorth::Kind::fixed, 7, 900, "y"}},
+                                {tombola, {game::PrizeWorth::Kind::goods, 7, 900, "cesto"}}}});
+    QTest::newRow("worths set with values their kinds do not use") << unused;
+
     QTest::newRow("the earliest program's board, without times")
         << game::Evening::fromText("Verifica cartelle: tabellone 1\n12\n45\n3\n");
     QTest::newRow("an evening of the earlier version, its name as it was typed")
@@ -536,6 +557,59 @@ void TestGameRecord::writtenEveningReadsBackByteForByte() {
     const game::Evening read = game::Evening::fromText(text);
     QCOMPARE(read, evening);
     QCOMPARE(read.toText(), text);
+}
+
+// What the reader would refuse is refused when set, so that no evening is saved to a file that
+// does not open again; the evening stays as it was.
+void TestGameRecord::valuesNoFileHoldsAreRefusedWhenSet_data() {
+    QTest::addColumn<std::function<void(game::Evening&)>>("change");
+    QTest::addColumn<QString>("reason");
+    using enum PlannedPrize;
+    using Kind = game::PrizeWorth::Kind;
+    const auto worth = [](PlannedPrize prize, game::PrizeWorth value) {
+        return [prize, value](game::Evening& evening) {
+            evening.current().setMoney({50, 0, {{prize, value}}});
+        };
+    };
+    const struct {
+        const char* tag;
+        std::function<void(game::Evening&)> change;
+        const char* reason;
+    } rows[] = {
+        {"a plan that names a prize twice",
+         [](game::Evening& evening) {
+             evening.current().setPlan({ambo, terno, ambo});
+         },
+         "nomina ambo più di una volta"},
+        {"a share beyond the pool, of a prize outside the plan",
+         worth(tombolino, {Kind::share, game::wholePool + 1, 0, {}}), "va da 0 a 100 %"},
+        {"a negative share", worth(ambo, {Kind::share, -1, 0, {}}), "va da 0 a 100 %"},
+        {"a fixed amount beyond the largest",
+         worth(terno, {Kind::fixed, 0, game::largestAmount + 1, {}}), "Il valore di terno va da"},
+        {"goods of a negative value", worth(tombola, {Kind::goods, 0, -1, "cesto"}),
+         "Il valore di tombola va da"},
+        {"cards sold beyond the highest card",
+         [](game::Evening& evening) {
+             evening.current().setSold(1, cards::CardState::highestCardNumber + 1);
+         },
+         "La cartella 2147474775 non esiste"},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row.tag) << row.change << QString::fromUtf8(row.reason);
+    }
+}
+
+void TestGameRecord::valuesNoFileHoldsAreRefusedWhenSet() {
+    QFETCH(std::function<void(game::Evening&)>, change);
+    QFETCH(QString, reason);
+    game::Evening evening;
+    try {
+        change(evening);
+        QFAIL("set");
+    } catch (const std::exception& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
+    }
+    QCOMPARE(evening, game::Evening());
 }
 
 void TestGameRecord::newGameKeepsTheRecordBefore() {
@@ -817,6 +891,19 @@ void TestGameRecord::eveningOfTheEarlierVersionPlacesItsPrizesByTime() {
     }
 }
 
+namespace {
+
+// An ambo to each of the cards 0.. at number 5, unnamed.
+QByteArray manyPrizes(int cards) {
+    QByteArray lines;
+    for (int card = 0; card < cards; ++card) {
+        lines += "premio ambo " + QByteArray::number(card) + " 1 5 2 \n";
+    }
+    return lines;
+}
+
+} // namespace
+
 void TestGameRecord::damagedEveningIsRefused_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("reason");
@@ -916,6 +1003,8 @@ void TestGameRecord::damagedEveningIsRefused_data() {
         {"a damaged line cut in its message inside a character",
          "Verifica cartelle: serata 2\nluogo x" + QByteArray("è").repeated(30) + "\t\n",
          "la riga 2"},
+        {"a line of the earliest program's board cut in its message inside a character",
+         "Verifica cartelle: tabellone 1\nx" + QByteArray("è").repeated(20) + "\n", "la riga 2"},
         {"a control character in goods", head + "valore ambo merce 5 cesto\x01\n", "la riga 4"},
         {"goods with no name", head + "valore ambo merce 500\n", "la riga 4"},
         {"goods named by a blank", head + "valore ambo merce 500 \n", "la riga 4"},
@@ -952,8 +1041,16 @@ void TestGameRecord::damagedEveningIsRefused_data() {
          "Verifica cartelle: serata 1\npartita\nprogramma ambo\nestratto 5 1\n"
          "premio ambo 7 01 5 2 x\n",
          "la riga 5"},
+        {"an earlier file's prize timed before the draw of the prize before it",
+         "Verifica cartelle: serata 1\npartita\nprogramma ambo terno\nestratto 5 100\n"
+         "estratto 6 110\npremio ambo 7 1 6 120 \npremio terno 8 1 6 105 \n",
+         "la riga 7"},
         {"an earlier file's game without its plan",
          "Verifica cartelle: serata 1\npartita\npartita\nprogramma ambo\n", "la riga 3"},
+        // As large as the window opens, which a search through every prize before each would
+        // take minutes to read: the test's timeout fails it.
+        {"the largest file opened, of prizes, damaged on its last line",
+         head + "estratto 5 1\n" + manyPrizes(600000) + "altro\n", "la riga 600005"},
         {"more games than an evening holds",
          "Verifica cartelle: serata 2\n" + QByteArray("partita\nprogramma ambo\n").repeated(1001),
          "più di 1000 partite"},
