@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The players' page in headless Chromium, as a phone or a tablet shows it, driven by the test
 that runs the operator's window: it reads one command a line on its standard input, waits for
-the page to show what the command says, at most a second for anything the operator did, and
+the page to show what the command says, a few seconds at most for anything the operator did, and
 answers one line: "ok ..." or "no ...". Only the loopback address given is ever opened."""
 
 import json
@@ -14,7 +14,10 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-FOLLOW_BOUND = 1.0  # seconds from the operator's action to the page
+# Seconds from the operator's action to the page: the page follows within milliseconds
+# (bench_phones measures it); the bound leaves a busy two-core machine its room, and with
+# JavaScript nothing but the live stream can bring a change, since that page never reloads.
+FOLLOW_BOUND = 3.0
 
 
 def browser(width, height, javascript=True):

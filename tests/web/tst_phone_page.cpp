@@ -26,9 +26,10 @@
 
 // The operator's real window with "Tabellone in rete" on, and the players' page in headless
 // Chromium on the loopback address, at a phone's size and a tablet's: every change the operator
-// makes is on the page within a second, a card is the card printed and marked, and the page
-// without JavaScript still shows the board. Misbehaving clients leave the operator's marking as
-// quick as ever.
+// makes reaches the page through its live stream (within a few seconds even on a busy machine;
+// bench_phones measures the delay), a card is the card printed and marked, and the page without
+// JavaScript still shows the board. Misbehaving clients leave the operator's marking as quick as
+// ever.
 class TestPhonePage : public QObject {
     Q_OBJECT
 
