@@ -571,16 +571,15 @@ void TestGameRecord::valuesNoFileHoldsAreRefusedWhenSet_data() {
             evening.current().setMoney({50, 0, {{prize, value}}});
         };
     };
+    const auto planNamingAmboTwice = [](game::Evening& evening) {
+        evening.current().setPlan({ambo, terno, ambo});
+    };
     const struct {
         const char* tag;
         std::function<void(game::Evening&)> change;
         const char* reason;
     } rows[] = {
-        {"a plan that names a prize twice",
-         [](game::Evening& evening) {
-             evening.current().setPlan({ambo, terno, ambo});
-         },
-         "nomina ambo più di una volta"},
+        {"a plan that names a prize twice", planNamingAmboTwice, "nomina ambo più di una volta"},
         {"a share beyond the pool, of a prize outside the plan",
          worth(tombolino, {Kind::share, game::wholePool + 1, 0, {}}), "va da 0 a 100 %"},
         {"a negative share", worth(ambo, {Kind::share, -1, 0, {}}), "va da 0 a 100 %"},
