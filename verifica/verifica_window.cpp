@@ -416,22 +416,24 @@ void VerificaWindow::confirm(const QString& message) {
 
 // A click on a drawn number takes it back, on another marks it.
 void VerificaWindow::toggleNumber(int number) {
-    try {
-        evening.current().checkOpen(board().isDrawn(number) ? "non si tolgono più numeri"
-                                                            : "non si segnano più numeri");
-    } catch (const std::exception& error) {
-        say(QString::fromUtf8(error.what()));
-        backToDrawing();
-        return;
-    }
     if (board().isDrawn(number)) {
         takeBack(number);
         return;
     }
-    evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
+    mark(number);
+    backToDrawing();
+}
+
+// A closed game refuses the number, and says so.
+void VerificaWindow::mark(int number) {
+    try {
+        evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        return;
+    }
     say({});
     boardChanged();
-    backToDrawing();
 }
 
 // Taking a number back is a correction: asked first, since a click or a minus is easily made by
@@ -471,14 +473,7 @@ void VerificaWindow::markTypedNumber(int number) {
                 .arg(number));
         return;
     }
-    try {
-        evening.current().mark(number, QDateTime::currentSecsSinceEpoch());
-    } catch (const std::exception& error) {
-        say(QString::fromUtf8(error.what()));
-        return;
-    }
-    say({});
-    boardChanged();
+    mark(number);
 }
 
 void VerificaWindow::newGame() {

@@ -60,6 +60,7 @@ private:
     void backToDrawing();
 
     void toggleNumber(int number);
+    void mark(int number);
     void takeBack(int number);
     void markTypedNumber(int number);
     void newGame();
