@@ -70,6 +70,13 @@ inline QString agreeing(game::PlannedPrize prize, const QString& masculine,
     return isFeminine(prize) ? feminine : masculine;
 }
 
+// "Ambo", "Quaterna": the prize's name at the start of a sentence.
+inline QString prizeAtTheStart(game::PlannedPrize prize) {
+    QString name = QString::fromStdString(game::plannedPrizeName(prize));
+    name[0] = name[0].toUpper();
+    return name;
+}
+
 // "l'ambo", "il terno", "la quaterna", "la cinquina", "la tombola", "il tombolino".
 inline QString prizeWithArticle(game::PlannedPrize prize) {
     const QString name = QString::fromStdString(game::plannedPrizeName(prize));
@@ -148,8 +155,7 @@ inline QString justWon(const game::GameRecord& game) {
             cards << QString::number(award->card);
         }
     }
-    QString prize = QString::fromStdString(game::plannedPrizeName(last.prize));
-    prize[0] = prize[0].toUpper();
+    const QString prize = prizeAtTheStart(last.prize);
     if (cards.size() == 1) {
         return QStringLiteral("%1 alla cartella %2").arg(prize, cards.front());
     }

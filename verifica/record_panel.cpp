@@ -27,10 +27,8 @@ namespace {
 
 // "Ambo alla cartella 191, riga 2": a prize given, as the operator is told it was.
 QString givenText(const game::Award& award) {
-    QString prize = QString::fromStdString(game::plannedPrizeName(award.prize));
-    prize[0] = prize[0].toUpper();
     return QStringLiteral("%1 alla cartella %2, %3")
-        .arg(prize)
+        .arg(panel::prizeAtTheStart(award.prize))
         .arg(award.card)
         .arg(panel::rowsText(award.rows));
 }
