@@ -99,6 +99,17 @@ QString dueRefusal(GameRecord& record, std::int32_t card) {
     return {};
 }
 
+// Cards 1 to 100 sold at 1,00 €: an ambo of 20 % of the pool, a tombola of 80 %.
+GameRecord amboAndTombolaOfThePool() {
+    GameRecord record({PlannedPrize::ambo, PlannedPrize::tombola});
+    game::GameMoney money{100, 0, {}};
+    money.worths[PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 2000, 0, {}};
+    money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::share, 8000, 0, {}};
+    record.setMoney(money);
+    record.setSold(1, 100);
+    return record;
+}
+
 } // namespace
 
 void TestGameRecord::drawIsRecordedInOrderWithItsCorrections() {
@@ -823,12 +834,7 @@ void TestGameRecord::sharesBeyondThePoolAreRefused() {
 // A prize that a later correction undid ("NON PIÙ VALIDO") pays nothing: its worth is still to
 // be won.
 void TestGameRecord::prizeUndoneByACorrectionPaysNothing() {
-    GameRecord record({PlannedPrize::ambo, PlannedPrize::tombola});
-    game::GameMoney money{100, 0, {}};
-    money.worths[PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 2000, 0, {}};
-    money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::share, 8000, 0, {}};
-    record.setMoney(money);
-    record.setSold(1, 100);
+    GameRecord record = amboAndTombolaOfThePool();
     const std::vector<int> row = rowOf(1, 1);
     markAll(record, {row[0], row[1]});
     record.give(PlannedPrize::ambo, 1, {}, 2000);
@@ -843,12 +849,7 @@ void TestGameRecord::prizeUndoneByACorrectionPaysNothing() {
 
 // A prize withdrawn pays nothing: the card it is given to next gets the whole of it.
 void TestGameRecord::withdrawnPrizePaysNothing() {
-    GameRecord record({PlannedPrize::ambo, PlannedPrize::tombola});
-    game::GameMoney money{100, 0, {}};
-    money.worths[PlannedPrize::ambo] = {game::PrizeWorth::Kind::share, 2000, 0, {}};
-    money.worths[PlannedPrize::tombola] = {game::PrizeWorth::Kind::share, 8000, 0, {}};
-    record.setMoney(money);
-    record.setSold(1, 100);
+    GameRecord record = amboAndTombolaOfThePool();
     const std::vector<int> one = rowOf(1, 1);
     const std::vector<int> two = rowOf(2, 1);
     markAll(record, {one[0], one[1], two[0], two[1]});
